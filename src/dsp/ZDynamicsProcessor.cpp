@@ -39,6 +39,8 @@ void ZDynamicsProcessor::State::Clear() {
   envelope = holdLevel = blockPeak = 0.0;
   attackCoefficient = releaseCoefficient = autoReleaseTime = 0.0;
   updateCounter = 0;
+  logStale = true;
+  releaseRun = 0;
   rms.Clear();
   peakHold = ZRunningMaximumT<float>();
   levelReport.Free();
@@ -175,6 +177,8 @@ void ZDynamicsProcessor::ProcessPiece(State& state, float* x, int start, int k, 
   } else {
     for (int i = 0; i < k; ++i) x[i] = std::max(x[i], DynamicsLevelOffset);
     state.envelope = x[k - 1];
+    state.logStale = true;
+    state.releaseRun = 0;
   }
   if (reportLevel) std::memcpy(state.levelReport.GetData() + start, x, size_t(k) * sizeof(float));
   float g[DynamicsPiece];
@@ -265,6 +269,8 @@ void ZDynamicsProcessor::ProcessSamplesSilence(State& state, int n) noexcept {
       ProcessFollower(state, t, k);
     else
       state.envelope = 0.0;
+    state.logStale = true;
+    state.releaseRun = 0;
     if (reportLevel) std::memcpy(state.levelReport.GetData() + start, t, size_t(k) * sizeof(float));
   }
 }

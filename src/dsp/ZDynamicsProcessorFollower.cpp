@@ -178,6 +178,8 @@ void ZDynamicsProcessorFollower::ResetState(State& state) {
   state.envelope = state.holdLevel = state.blockPeak = 0.0;
   state.attackCoefficient = state.releaseCoefficient = state.autoReleaseTime = 0.0;
   state.updateCounter = 0;
+  state.logStale = true;
+  state.releaseRun = 0;
   state.rms.Reset();
   state.peakHold.SetWindowSize(state.peakHold.GetWindowSize(), true);
 }
@@ -258,12 +260,12 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   constexpr int Piece = 256;
   const bool anyLog = attackLogarithmic || releaseLogarithmic;
   double logs[Piece];
-  int releaseRun = 0;
+  int releaseRun = state.releaseRun;
   double e = state.envelope;
   double rc = state.releaseCoefficient;
   const double ac = state.attackCoefficient;
-  double L = 0.0;
-  bool logStale = true;
+  double L = state.logEnvelope;
+  bool logStale = state.logStale;
   auto clamp = [&](double result) {
     if (limit) result = std::min(result, 1.0);
     if (floor) result = std::max(result, floorLevel);
@@ -352,6 +354,9 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   for (; k < n; ++k) most[0] = std::max(most[0], x[k]);
   state.envelope = e;
   state.releaseCoefficient = rc;
+  state.releaseRun = releaseRun;
+  state.logEnvelope = L;
+  state.logStale = logStale;
   state.blockPeak = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
 }
 

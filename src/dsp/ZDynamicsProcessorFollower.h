@@ -62,6 +62,13 @@ public:
     ZRMS rms;
     ZRunningMaximumT<float> peakHold;
     int8 updateCounter = 0;
+    // The attack and release chain's place carried from block to block, so
+    // that where the blocks fall changes no step: the running logarithm of
+    // the envelope (stale when something else set the envelope) and how
+    // long the release has run.
+    double logEnvelope = 0.0;
+    bool logStale = true;
+    int32 releaseRun = 0;
     ZDynamicsProcessorFollower* owner = nullptr;
   };
 

@@ -157,11 +157,6 @@ public:
   float* Scratch(int k) noexcept { return mScratch.GetData() + size_t(k) * size_t(mLength); }
   int GetChannels() const noexcept { return mChannels; }
 
-  // Channel c's probe over the current piece of count samples, or null
-  // when the piece lies beyond the block.
-  float* PieceProbe(int c, int count) noexcept {
-    return mSource && c < mChannels && int64(mBase) + count <= mLength ? Probe(c, mBase) : nullptr;
-  }
   // The top grid's piece of count samples is done: where the source did
   // not run the share is silent.
   void EndPiece(int count) noexcept {

@@ -60,7 +60,6 @@ ZAudioPlugin& ZAudioPluginModular::GetRoot() {
 }
 
 void ZAudioPluginModular::ClearPlan() {
-  mStandby.Clear(0, 1);
   mSteps.Clear(0, 1);
   mMix.Clear(0, 1);
   for (int l = 0; l < mLanePassThrough.GetCount(); ++l) mLanePassThrough[l] = 0;
@@ -77,8 +76,6 @@ void ZAudioPluginModular::ForgetSlot(ZModularSubPlugin& slot) {
     if (mGrid[i] == &slot) mGrid[i] = nullptr;
   bool planned = false;
   for (Processor* step : mSteps) planned = planned || &step->Slot == &slot;
-  for (Plan* plan : mStandby)
-    for (Processor* step : plan->Steps) planned = planned || &step->Slot == &slot;
   if (!planned) return;
   ClearPlan();
   IncreasePlanGeneration();
@@ -180,7 +177,8 @@ bool ZAudioPluginModular::UpdateLatencyCompensation() {
     ZLockerT<1> state(owner.GetStateLock(), true, 1);
     // A rebuild clears the compensation's delay lines: only when the plan
     // no longer fits, never for a report alone.
-    bool stale = GetSwitches() != mPlanSwitches;
+    bool stale = ((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0 || IsRepairDue() ||
+                 (HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots()) != mSwitchedSlots;
     for (int i = 0; i < mSteps.GetCount() && !stale && mLatencyCompensation; ++i)
       stale = std::max(0, mSteps[i]->Slot.GetModule().GetFull_Latency()) != mSteps[i]->BuiltLatency;
     if (stale) ProcessGrid(false);
@@ -338,72 +336,47 @@ uint64 ZAudioPluginModular::GetSwitchedSlots() {
   return bits;
 }
 
-void ZAudioPluginModular::SwapPlan(Plan& plan) {
-  std::swap(mSteps, plan.Steps);
-  std::swap(mLanePassThrough, plan.LanePassThrough);
-  std::swap(mMix, plan.Mix);
-  std::swap(mOutputLanes, plan.OutputLanes);
-  std::swap(mClearBuses, plan.ClearBuses);
-  std::swap(mClearBeforeMix, plan.ClearBeforeMix);
-  std::swap(mVoiceLineCount, plan.VoiceLineCount);
-  const int latency = GetPlanLatency();
-  SetPlanLatency(plan.Latency);
-  plan.Latency = latency;
-  const uint64 switches = mPlanSwitches;
-  mPlanSwitches = plan.Switches;
-  plan.Switches = switches;
+void ZAudioPluginModular::FollowSwitches() {
+  if (((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0 || IsRepairDue()) [[unlikely]]
+    mSwitchesUnplanned.store(true, std::memory_order_relaxed);
 }
 
-void ZAudioPluginModular::FollowSwitches() {
-  const uint64 switches = GetSwitches();
-  if (switches == mPlanSwitches) [[likely]]
-    return;
-  for (Plan* plan : mStandby) {
-    if (plan->Switches != switches) continue;
-    SwapPlan(*plan);
-    // Its lines hold what they held when it last ran.
-    for (Processor* step : mSteps)
-      if (step->Compensation)
-        for (LatencyCompensation::Lane* lane : step->Compensation->Lanes)
-          for (ZDelay<float>* line : lane->Lines) line->Clear();
-    for (int i = 0; i < GetSubPluginCount() && i < 64; ++i)
-      static_cast<ZModularSubPlugin&>(GetSubPlugin(i)).PlannedSwitch = (switches >> i) & 1;
-    IncreasePlanGeneration();
-    return;
-  }
-  mSwitchesUnplanned.store(true, std::memory_order_relaxed);
+bool ZAudioPluginModular::IsRepairDue() const {
+  if (mSwitchedSlots == 0) [[likely]]
+    return false;
+  for (const Processor* step : mSteps)
+    if (step->Switched && !step->IsPairedAsBuilt()) return true;
+  return false;
+}
+
+bool ZAudioPluginModular::Processor::IsPairedAsBuilt() const {
+  const bool on = Slot.Enabled.IsOn();
+  for (int k = 0; k < SwitchSource.GetCount(); ++k)
+    if (const Processor* source = SwitchSource[k])
+      if ((source->Slot.Enabled.IsOn() == on) != (SwitchAgree[k] != 0)) return false;
+  return true;
 }
 
 void ZAudioPluginModular::BuildPlan(bool update) {
-  // The standby plans first: the running plan, built last, leaves the
-  // slots' routing and MIDI input as it needs them.
-  mStandby.Clear(0, 1);
-  const uint64 switched = HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots();
-  const uint64 current = GetSwitches();
-  int bits[MaxSwitched];
-  int count = 0;
-  for (int i = 0; i < 64; ++i)
-    if (switched & (uint64(1) << i)) bits[count++] = i;
-  for (int k = 0; k < (1 << count); ++k) {
-    uint64 switches = 0;
-    for (int b = 0; b < count; ++b)
-      if (k & (1 << b)) switches |= uint64(1) << bits[b];
-    if (switches == (current & switched)) continue;
-    BuildOnePlan(update, switched, switches);
-    auto* plan = mStandby.Add(new Plan());
-    SwapPlan(*plan);
+  // The switch crossfade's length follows the rate; a new plan starts with
+  // every switched step at rest where its switch stands.
+  mSwitchLength = std::max(1, int(std::lround(0.05 * GetProcessingSampleRate())));
+  mSwitchedSlots = HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots();
+  // Pairs of alternatives show in a first build; a second plans them as
+  // such. Should one not settle, every pair is planned in series.
+  for (int i = 0; i < GetSubPluginCount(); ++i) static_cast<ZModularSubPlugin&>(GetSubPlugin(i)).PlanAlternative = 0;
+  bool again = BuildSteps(update, mSwitchedSlots, true);
+  for (int k = 0; k < 3 && again; ++k) again = BuildSteps(false, mSwitchedSlots, true);
+  if (again) {
+    for (int i = 0; i < GetSubPluginCount(); ++i)
+      static_cast<ZModularSubPlugin&>(GetSubPlugin(i)).PlanAlternative = 0;
+    BuildSteps(false, mSwitchedSlots, false);
   }
-  BuildOnePlan(update, 0, 0);
-  // A new plan starts with no switch fade; its length follows the rate.
-  mSwitchLength = int(std::lround(0.05 * GetProcessingSampleRate()));
-  mSwitchPosition = mSwitchLength;
-  mSwitchFade = SwitchFade::None;
-  mSwitchMuted = 0;
   mToldPlanLatency.store(GetPlanLatency(), std::memory_order_relaxed);
   mSwitchesUnplanned.store(false, std::memory_order_relaxed);
 }
 
-void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches) {
+bool ZAudioPluginModular::BuildSteps(bool update, uint64 switched, bool pair) {
   constexpr int S = StageCount;
   const int L = mLaneCount;
   const int C = GetChannelCount();
@@ -424,9 +397,9 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
   for (int i = 0; i < GetSubPluginCount(); ++i) {
     auto& slot = static_cast<ZModularSubPlugin&>(GetSubPlugin(i));
     const uint64 bit = i < 64 ? uint64(1) << i : 0;
-    slot.PlanEnabled = (mask & bit) ? ((switches & bit) ? 1 : 0) : (slot.Enabled.IsOn() ? 1 : 0);
-    slot.PlannedSwitch = slot.PlanEnabled;
-    if (slot.PlanEnabled) mPlanSwitches |= bit;
+    slot.PlanEnabled = (switched & bit) || slot.Enabled.IsOn() ? 1 : 0;
+    slot.PlanSwitched = (switched & bit) ? 1 : 0;
+    if (slot.Enabled.IsOn()) mPlanSwitches |= bit;
     anyActive = anyActive || slot.PlanEnabled;
   }
   if (!anyActive) {
@@ -434,7 +407,7 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
     SetPlanLatency(0);
     mClearBeforeMix = 0;
     IncreasePlanGeneration();
-    return;
+    return false;
   }
 
   uint64 needed[S + 1] = {};
@@ -504,12 +477,19 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
   // compensation copying it: a step after it may write into the host
   // outputs even when they share memory with the inputs.
   int lastHostReader = -1;
+  // Per lane: the switched step (and its output) that wrote it last, while
+  // neither a module nor a compensation delay came since.
+  Processor* switchedWriter[64] = {};
+  int switchedWriterOutput[64] = {};
+  // Per lane: whether a step read what the last stage writing it left.
+  bool readSince[64] = {};
+  bool again = false;
   for (int l = 0; l < L; ++l) source[l] = -1;
   int total = 0;
 
   for (int s = 0; s < S; ++s) {
-    int nextSource[64];
-    bool nextProduced[64];
+    int nextSource[64] = {};
+    bool nextProduced[64] = {};
     int stageLatency[64] = {};
     for (int l = 0; l < L; ++l) {
       nextSource[l] = source[l];
@@ -528,7 +508,12 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
       if (update) m->Setup();
       const int latency = mLatencyCompensation ? std::max(0, m->GetModule().GetFull_Latency()) : 0;
       step->BuiltLatency = latency;
-      maxLatency = std::max(maxLatency, latency);
+      step->AlternativeSource = m->PlanSwitched && m->PlanAlternative ? 1 : 0;
+      // What the stage counts: an earlier alternative none, a later one the
+      // longer of the two (below).
+      int counted = step->AlternativeSource ? 0 : latency;
+      // Per input, how late what it reads comes against the stage's start.
+      ZStaticList<int32, 6> inputLate;
 
       step->InputCount = m->InputCount;
       step->InputPointers.SetCountZeroIfChanged(m->InputCount * B);
@@ -536,10 +521,31 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
       step->InputSlots.SetCountZeroIfChanged(m->InputCount);
       step->InputSelectors.SetCountZeroIfChanged(m->InputCount);
       int previous = l;
+      ZStaticList<int32, 6> inputLanes;
       for (int k = 0; k < m->InputCount; ++k) {
         int lane = m->InputLanes[k];
         if (lane < 0 || lane >= L) lane = (k > 0 && m->DescriptorInputCount == 2) ? previous : l;
         previous = lane;
+        inputLanes.Add(lane);
+        inputLate.Add(0);
+        if (m->PlanSwitched) {
+          Processor* writer = source[lane] >= 0 ? switchedWriter[lane] : nullptr;
+          const bool agree = writer && writer->Slot.Enabled.IsOn() == m->Enabled.IsOn();
+          step->SwitchSource.Add(writer);
+          step->SwitchSourceOutput.Add(switchedWriterOutput[lane]);
+          step->SwitchAgree.Add(agree ? 1 : 0);
+          if (writer && !agree && IsAlternativeLane(*m, l, s, lane, writer, readSince[lane])) {
+            if (writer->AlternativeSource && !writer->AlternativeTaken) {
+              writer->AlternativeTaken = 1;
+              inputLate[k] = writer->BuiltLatency;
+              counted = std::max(counted, writer->BuiltLatency);
+            } else if (pair && !writer->Slot.PlanAlternative) {
+              writer->Slot.PlanAlternative = 1;
+              again = true;
+            }
+          }
+        }
+        readSince[lane] = true;
         for (int c = 0; c < B; ++c) step->InputHost[k * B + c] = -1;
         if (source[lane] < 0) {
           for (int c = 0; c < C && c < B; ++c) step->InputHost[k * B + c] = c;
@@ -554,15 +560,24 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
           step->InputSelectors[k] = sel;
         }
       }
+      maxLatency = std::max(maxLatency, counted);
       step->OutputCount = m->OutputCount;
       step->OutputPointers.SetCountZeroIfChanged(m->OutputCount * B);
       step->OutputHost.SetCountZeroIfChanged(m->OutputCount * B);
       step->OutputSlots.SetCountZeroIfChanged(m->OutputCount);
       step->OutputSelectors.SetCountZeroIfChanged(m->OutputCount);
+      step->SwitchFrom.SetCountZeroIfChanged(m->PlanSwitched ? m->OutputCount : 0);
       for (int j = 0; j < m->OutputCount; ++j) {
         int lane = m->OutputLanes[j];
         if (lane < 0 || lane >= L) lane = l;
-        stageLatency[lane] = latency;
+        if (m->PlanSwitched) {
+          // Switched off, a lane carries what it carried into the module;
+          // a lane only the module fills falls silent.
+          step->SwitchFrom[j] = -1;
+          for (int k = 0; k < inputLanes.GetCount() && step->SwitchFrom[j] < 0; ++k)
+            if (inputLanes[k] == lane) step->SwitchFrom[j] = k;
+        }
+        stageLatency[lane] = counted;
         producer[lane] = step;
         producerOutput[lane] = j;
         producerIndex[lane] = stepIndex;
@@ -572,6 +587,28 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
         for (int c = 0; c < C && c < B; ++c) step->OutputPointers[j * B + c] = mTempBuffers.Get(lane * P + c, sel);
         step->OutputSlots[j] = lane * P;
         step->OutputSelectors[j] = sel;
+      }
+      if (m->PlanSwitched) {
+        // Its inputs through its own latency, what its outputs fade to,
+        // both brought to what the stage counts. An earlier alternative
+        // keeps its inputs as they came.
+        const int passed = step->OutputCount * C;
+        step->Switched = 1;
+        step->SwitchPosition = m->Enabled.IsOn() ? mSwitchLength : 0;
+        step->SwitchBlock = mTempBuffers.GetLength();
+        step->SwitchInputs.SetCountZeroIfChanged(passed * step->SwitchBlock);
+        step->SwitchOutputs.SetCountZeroIfChanged(passed * step->SwitchBlock);
+        step->SwitchLines.SetCount(step->AlternativeSource ? 0 : passed, 1);
+        for (int i = 0; i < step->SwitchLines.GetCount(); ++i) {
+          const int k = step->SwitchFrom[i / C];
+          step->SwitchLines[i]->SetCountNoInterpolation(counted - (k >= 0 ? inputLate[k] : 0));
+          step->SwitchLines[i]->Clear();
+        }
+        step->OwnLines.SetCount(counted > latency ? passed : 0, 1);
+        for (ZDelay<float>* line : step->OwnLines) {
+          line->SetCountNoInterpolation(counted - latency);
+          line->Clear();
+        }
       }
       ApplyMIDIInput(*m);
       for (int lane = 0; lane < L; ++lane) {
@@ -608,6 +645,16 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
     for (int l = 0; l < L; ++l) {
       source[l] = nextSource[l];
       produced[l] = nextProduced[l];
+      const Processor* compensated = mSteps.IsEmpty() ? nullptr : mSteps[mSteps.GetCount() - 1];
+      const bool delayed = maxLatency > 0 && compensated && compensated->Compensation &&
+                           compensated->Compensation->Lanes[l]->Delay > 0;
+      if (written[s] & GridLaneBit(l)) {
+        readSince[l] = false;
+        switchedWriter[l] = producer[l] && producer[l]->Switched && !delayed ? producer[l] : nullptr;
+        switchedWriterOutput[l] = producerOutput[l];
+      } else if (delayed) {
+        switchedWriter[l] = nullptr;
+      }
     }
   }
 
@@ -666,9 +713,47 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
     mVoiceLineCount += step->Compensation->GetLineCount();
   }
 
+  // An earlier alternative no later one took counts no latency anywhere:
+  // built again in series.
+  for (Processor* step : mSteps)
+    if (step->AlternativeSource && !step->AlternativeTaken) {
+      step->Slot.PlanAlternative = 0;
+      again = true;
+    }
+
   SetPlanLatency(total);
   mClearBeforeMix = total > 0 ? 1 : 0;
   IncreasePlanGeneration();
+  return again;
+}
+
+bool ZAudioPluginModular::IsAlternativeLane(const ZModularSubPlugin& m, int l, int s, int lane,
+                                            const Processor* writer, bool readBefore) {
+  // The earlier one's one output fills the lane, it reads no switched step
+  // itself, and only the later one reads the lane, on one input, and
+  // writes it again: its own output then is never heard.
+  if (readBefore || writer->OutputCount != 1) return false;
+  for (const Processor* source : writer->SwitchSource)
+    if (source) return false;
+  int reads = 0;
+  for (int k = 0, previous = l; k < m.InputCount; ++k) {
+    int in = m.InputLanes[k];
+    if (in < 0 || in >= mLaneCount) in = k > 0 && m.DescriptorInputCount == 2 ? previous : l;
+    previous = in;
+    if (in == lane) ++reads;
+  }
+  if (reads != 1) return false;
+  bool rewrites = false;
+  for (int j = 0; j < m.OutputCount; ++j) {
+    const int out = m.OutputLanes[j] < 0 || m.OutputLanes[j] >= mLaneCount ? l : m.OutputLanes[j];
+    rewrites = rewrites || out == lane;
+  }
+  if (!rewrites) return false;
+  for (int other = 0; other < mLaneCount; ++other) {
+    const ZModularSubPlugin* cell = other == l ? nullptr : GetCell(other, s);
+    if (cell && cell->PlanEnabled && (cell->InputMask & GridLaneBit(lane))) return false;
+  }
+  return true;
 }
 
 bool ZAudioPluginModular::IsVoiceEnabledForModule(int index, const ZVoiceInfo& info, ZVoiceData* voice) {

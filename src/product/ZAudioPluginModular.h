@@ -171,8 +171,8 @@ public:
   // Swallows everything.
   void ProcessUpdate() override;
   // Without waiting: false while another thread holds the processing lock
-  // or when the rebuild throws; else true, the plan rebuilt when the
-  // switches stand where no plan was built for or a planned module's
+  // or when the rebuild throws; else true, the plan rebuilt when an
+  // unswitched slot's "Enabled" left the plan's or a planned module's
   // latency moved (only then: a rebuild clears the compensation), and the
   // latency event sent on a change.
   bool UpdateLatencyCompensation() override;
@@ -184,13 +184,14 @@ public:
 
   // Runs the plan over one block. Audio thread.
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
-  // A block found the switches where no plan was built for, or the running
+  // A block found an unswitched slot's "Enabled" off the plan, or the running
   // plan's latency is not yet reported: the facade's timer then rebuilds or
   // reports (UpdateLatencyCompensation). Main thread; takes no lock (a
   // tick that took one would make a block starting meanwhile pass dry).
   bool IsLatencyUpdateDue() override;
-  // Besides the running plan one is built for each pattern of the switches
-  // macro controls drive: the "Enabled" of up to this many slots.
+  // The "Enabled" of up to this many slots a macro control drives is
+  // followed inside the plan (see Processor::SwitchPosition); the others'
+  // rebuild it.
   static constexpr int MaxSwitched = 6;
 
   // --- Document ---------------------------------------------------------------------------
@@ -220,77 +221,52 @@ public:
 
 private:
   friend class Processor;
-  // What a plan is besides its steps' slots: swapped as a whole (the lists
-  // move their storage, nothing is allocated) when the audio thread turns
-  // to a plan built for other switches.
-  struct Plan {
-    ZList<Processor, 0> Steps;
-    ZStaticList<uint8, 0> LanePassThrough;
-    ZStaticList<MixEntry, 0> Mix;
-    ZStaticList<uint8, 0> OutputLanes;
-    ZStaticList<uint8, 0> ClearBuses;
-    uint8 ClearBeforeMix = 0;
-    int32 VoiceLineCount = 0;
-    int32 Latency = 0;
-    // Bit i: slot i's "Enabled" the plan was built for.
-    uint64 Switches = 0;
-  };
   void ClearPlan();
   void ResizeGrid();
-  // The running plan for the switches as they stand, then one standby plan
-  // for each other pattern of the switched slots (MaxSwitched at most).
+  // The plan for the switches as they stand; the slots whose "Enabled" a
+  // macro control drives are planned whatever their switch.
   void BuildPlan(bool update);
-  // One plan into the running members: slots whose bit is in mask take
-  // their switch from switches, the others from "Enabled".
-  void BuildOnePlan(bool update, uint64 mask, uint64 switches);
-  void SwapPlan(Plan& plan);
+  // The steps, routing and compensation; slots whose bit is in switched
+  // are planned on. Returns whether it found a pair of alternatives not yet
+  // planned as such (their slots then marked PlanAlternative), or a marked
+  // slot that no longer pairs: the build is then made again.
+  bool BuildSteps(bool update, uint64 switched, bool pair);
+  // Whether module m (at lane l, stage s) reading lane straight from the
+  // switched step writer may take it as its alternative.
+  bool IsAlternativeLane(const ZModularSubPlugin& m, int l, int s, int lane, const Processor* writer, bool readBefore);
   // The bits of every slot's "Enabled" (slots beyond 64 count as off).
   uint64 GetSwitches() const;
   // The slots whose "Enabled" a macro control drives, as bits.
   uint64 GetSwitchedSlots();
-  // At a sub-block's start: when the switches left the running plan's and
-  // a standby plan was built for them, that one runs from here, its
-  // compensation cleared. Audio thread: nothing allocated, nothing waited.
+  // At a sub-block's start: an unswitched slot's "Enabled" off the plan's
+  // asks the tick for a rebuild. Audio thread: nothing allocated, nothing
+  // waited.
   void FollowSwitches();
+  // Whether a switched pair's switches left how they stood to each other
+  // when the plan was built (another control moved one of them alone).
+  bool IsRepairDue() const;
   // Hands the slot's MIDI input settings (switch, channel, note bounds) to
   // its module; under the processing lock, as the plan is built.
   void ApplyMIDIInput(ZModularSubPlugin& slot);
-  // Runs the plan over a block of at most the buffers' length, in pieces
-  // where the switch crossfade changes course.
+  // Runs the plan over a block of at most the buffers' length.
   void ProcessChunk(float** inputs, float** outputs, int samples);
-  // The running plan over one piece.
   void ProcessPlan(float** inputs, float** outputs, int samples);
-  // Whether a standby plan was built for those switches.
-  bool HasStandbyPlan(uint64 switches) const;
-  // The switch crossfade's gain over a piece's outputs (see below).
-  // With share (the top grid's open dry share) its probe over the piece
-  // takes the same fade.
-  void ApplySwitchGain(float** outputs, int samples, ZDryShare* share);
   // Clears the buses nothing writes straight, then adds the mix entries.
   void Mix(const ProcessingParams& params);
   void ShowLoadMessages(ZOnNotifyParams&);
   ZAudioPlugin& GetRoot();
 
   ZList<Processor, 0> mSteps;
-  // The plans built for other switches than the running one's.
-  ZList<Plan, 0> mStandby;
   uint64 mPlanSwitches = 0;
+  // The slots planned whatever their switch (bits), as the plan was built.
+  uint64 mSwitchedSlots = 0;
   // Set by a block whose switches no plan was built for.
   std::atomic<bool> mSwitchesUnplanned{false};
-  // The switch crossfade, so that a module switched off or on never cuts
-  // the sound: from the sample where the switches leave the running plan's
-  // (and a standby plan is there for them), the grid's output fades out
-  // linearly over 50 ms, that plan takes over, its output stays silent for
-  // its latency (its modules and compensation start empty) and fades in
-  // over 50 ms. Position in samples of the fade (length = full gain), so
-  // that every block size gives the same bits. Until the grid's output first
-  // sounds after the set-up, a switch takes over at once. Audio thread; the set-up and
-  // plan builds reset it under the processing lock.
-  enum class SwitchFade : uint8 { None, Out, Muted, In };
-  SwitchFade mSwitchFade = SwitchFade::None;
-  int32 mSwitchPosition = 0;
+  // The switch crossfade's length (50 ms at the processing rate). Until the
+  // grid's output first sounds after the set-up a switch takes over at
+  // once: there is nothing to fade yet. Audio thread; the set-up and plan
+  // builds reset them under the processing lock.
   int32 mSwitchLength = 0;
-  int32 mSwitchMuted = 0;
   bool mSwitchSounded = false;
   // The plan latency the latency event last told of.
   std::atomic<int32> mToldPlanLatency{0};
@@ -326,6 +302,13 @@ public:
   // One step of a voice: 1 when skipped ("DWB" with the module bypassed;
   // inputs passed on), 3 to stop, else the module's result or 0.
   int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* block, const ProcessingParams& params, bool perVoice);
+  // A switched step's inputs chosen (see SwitchSource) and kept before the
+  // module runs, then its outputs faded towards them (through the latency
+  // lines) as its switch stands.
+  void KeepSwitchInputs(int samples, int channels, int channelsPerBus);
+  void FadeSwitch(int samples, int channels, int channelsPerBus, bool on);
+  // Whether every pair's switches agree or differ as when it was built.
+  bool IsPairedAsBuilt() const;
 
   ZAudioPluginModular& Host;
   ZModularSubPlugin& Slot;
@@ -342,6 +325,45 @@ public:
   std::unique_ptr<LatencyCompensation> Compensation;
   // The module's latency when the plan was built.
   int32 BuiltLatency = 0;
+  // A slot whose "Enabled" a macro control drives: the module runs on
+  // whatever its switch, and its outputs fade linearly between what it
+  // gives and its inputs delayed by its latency (a silence for outputs
+  // without an input), so that the stage's latency and everything else
+  // in the plan stay as they are through a switch. Position in samples
+  // (0 off, the fade's length on), so every block size gives the same bits.
+  uint8 Switched = 0;
+  int32 SwitchPosition = 0;
+  // The inputs kept before the module runs (it may write over them), one
+  // block of SwitchBlock samples per output channel, and their latency
+  // lines.
+  // Per output, the input it fades to (-1: none).
+  ZStaticList<int32, 6> SwitchFrom;
+  // Per input, the switched step whose output it reads with nothing in
+  // between (null: none), which output, and whether their switches agreed
+  // when the plan was built. Such a pair crossfades as the two patterns of
+  // their switches would, never through a pattern neither stands in: the
+  // module takes the earlier step's own output when the switches agree,
+  // else the earlier step's inputs through its latency, and its outputs
+  // fade towards the other one. The choice stays the plan's, so a macro
+  // control that sets the two one after the other is never heard halfway.
+  ZStaticList<Processor*, 6> SwitchSource;
+  ZStaticList<int32, 6> SwitchSourceOutput;
+  ZStaticList<uint8, 6> SwitchAgree;
+  // A pair whose switches disagree is two alternatives: the later step
+  // reads the earlier one's inputs as they came (SwitchInputs left
+  // undelayed, its own lane read by no one else) and the two run side by
+  // side, so the pair costs the longer latency of the two, never both. The
+  // earlier step counts no latency in its stage; the later one counts the
+  // longer and delays its own output (OwnLines) and what it fades to
+  // (SwitchLines) each by what it lacks of that.
+  uint8 AlternativeSource = 0;
+  uint8 AlternativeTaken = 0;
+  ZList<ZDelay<float>, 0> OwnLines;
+  // Per output channel, the module's own output before the fade.
+  ZStaticList<float, 0> SwitchOutputs;
+  ZStaticList<float, 0> SwitchInputs;
+  ZList<ZDelay<float>, 0> SwitchLines;
+  int32 SwitchBlock = 0;
   int32 InputCount = 0;
   int32 OutputCount = 0;
 };
@@ -459,8 +481,12 @@ public:
   LaneMask StolenInputMask = 0;
   LaneMask OutputMask = 0;
   uint8 PlanEnabled = 0;
-  // The switch's state the plan was built with (audio thread reads it).
-  uint8 PlannedSwitch = 1;
+  // Planned whatever its "Enabled" (a macro control drives it): the plan
+  // fades it rather than being rebuilt.
+  uint8 PlanSwitched = 0;
+  // Planned as the earlier of two alternatives (see
+  // Processor::AlternativeSource).
+  uint8 PlanAlternative = 0;
   uint8 Mute = 0;
   uint8 DWB = 0;
   uint8 MIDIInputEnabled = 0;

@@ -41,106 +41,24 @@ void ZAudioPluginModular::ProcessBasicPlugin(float** inputs, float** outputs, in
   }
 }
 
-bool ZAudioPluginModular::HasStandbyPlan(uint64 switches) const {
-  for (const Plan* plan : mStandby)
-    if (plan->Switches == switches) return true;
-  return false;
-}
-
 void ZAudioPluginModular::ProcessChunk(float** inputs, float** outputs, int n) {
   if (!outputs || n <= 0) return;
-  const int B = std::max(2, GetBusStride());
-  const int inSlots = inputs ? GetInputBusCount() * B : 0;
-  const int outSlots = GetOutputBusCount() * B;
-  constexpr int MaxPointers = 256;
-  float* in[MaxPointers] = {};
-  float* out[MaxPointers] = {};
-  if (inSlots > MaxPointers || outSlots > MaxPointers) return;
-  for (int done = 0; done < n;) {
-    const uint64 switches = GetSwitches();
-    if (switches != mPlanSwitches) {
-      if (mSwitchSounded && mSwitchLength > 0 && HasStandbyPlan(switches)) {
-        if (mSwitchFade != SwitchFade::Out) mSwitchFade = SwitchFade::Out;
-      } else {
-        // Nothing sounded yet to fade, or no plan to fade to.
-        FollowSwitches();
-        mSwitchFade = SwitchFade::None;
-        mSwitchPosition = mSwitchLength;
-      }
-    } else if (mSwitchFade == SwitchFade::Out) {
-      // Switched back before the fade ended: back in from where it is.
-      mSwitchFade = SwitchFade::In;
-    }
-    if (mSwitchFade == SwitchFade::Out && mSwitchPosition <= 0) {
-      FollowSwitches();
-      mSwitchFade = SwitchFade::Muted;
-      mSwitchMuted = std::max(0, GetPlanLatency());
-    }
-    if (mSwitchFade == SwitchFade::Muted && mSwitchMuted <= 0) mSwitchFade = SwitchFade::In;
-    if (mSwitchFade == SwitchFade::In && mSwitchPosition >= mSwitchLength) mSwitchFade = SwitchFade::None;
-    int k = n - done;
-    switch (mSwitchFade) {
-      case SwitchFade::Out: k = std::min(k, mSwitchPosition); break;
-      case SwitchFade::Muted: k = std::min(k, mSwitchMuted); break;
-      case SwitchFade::In: k = std::min(k, mSwitchLength - mSwitchPosition); break;
-      case SwitchFade::None: break;
-    }
-    for (int i = 0; i < inSlots; ++i) in[i] = inputs[i] ? inputs[i] + done : nullptr;
-    for (int i = 0; i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + done : nullptr;
-    ProcessPlan(inputs ? in : nullptr, out, k);
-    // The top grid's oversampled dry share takes the switch's fade too,
-    // and learns where the piece ends.
-    ZDryShare* share = !GetParentPlugin() && GetTopDryShare().IsOpen() ? &GetTopDryShare() : nullptr;
-    ApplySwitchGain(out, k, share);
-    if (share) share->EndPiece(k);
-    // Until the grid's output first sounds (its latency's silence, the
-    // sub-blocks a host point cuts there), a switch has nothing to fade.
-    if (!mSwitchSounded) [[unlikely]]
-      for (int i = 0; i < outSlots && !mSwitchSounded; ++i)
-        if (const float* o = out[i])
-          for (int j = 0; j < k; ++j)
-            if (o[j] != 0.0f) {
-              mSwitchSounded = true;
-              break;
-            }
-    done += k;
+  FollowSwitches();
+  ProcessPlan(inputs, outputs, n);
+  // The top grid's oversampled dry share learns where the piece ends.
+  if (!GetParentPlugin() && GetTopDryShare().IsOpen()) GetTopDryShare().EndPiece(n);
+  // Until the grid's output first sounds (its latency's silence, the
+  // sub-blocks a host point cuts there), a switch has nothing to fade.
+  if (!mSwitchSounded) [[unlikely]] {
+    const int outSlots = GetOutputBusCount() * std::max(2, GetBusStride());
+    for (int i = 0; i < outSlots && !mSwitchSounded; ++i)
+      if (const float* o = outputs[i])
+        for (int j = 0; j < n; ++j)
+          if (o[j] != 0.0f) {
+            mSwitchSounded = true;
+            break;
+          }
   }
-}
-
-void ZAudioPluginModular::ApplySwitchGain(float** outputs, int n, ZDryShare* share) {
-  if (mSwitchFade == SwitchFade::None) return;
-  if (share)
-    for (int c = 0; c < share->GetChannels(); ++c) {
-      float* probe = share->PieceProbe(c, n);
-      if (!probe) continue;
-      if (mSwitchFade == SwitchFade::Muted) {
-        GridClear(probe, n);
-        continue;
-      }
-      const int step = mSwitchFade == SwitchFade::Out ? -1 : 1;
-      const float scale = 1.0f / float(std::max(1, mSwitchLength));
-      for (int i = 0, p = mSwitchPosition; i < n; ++i, p += step) probe[i] *= float(p) * scale;
-    }
-  const int B = std::max(2, GetBusStride());
-  const int C = GetChannelCount();
-  const int O = GetOutputBusCount();
-  const int from = mSwitchPosition;
-  const int step = mSwitchFade == SwitchFade::Out ? -1 : 1;
-  const float scale = 1.0f / float(std::max(1, mSwitchLength));
-  for (int b = 0; b < O; ++b)
-    for (int c = 0; c < C; ++c) {
-      float* out = outputs[b * B + c];
-      if (!out) continue;
-      if (mSwitchFade == SwitchFade::Muted) {
-        GridClear(out, n);
-        continue;
-      }
-      for (int i = 0, p = from; i < n; ++i, p += step) out[i] *= float(p) * scale;
-    }
-  if (mSwitchFade == SwitchFade::Muted)
-    mSwitchMuted -= n;
-  else
-    mSwitchPosition = from + step * n;
 }
 
 void ZAudioPluginModular::ProcessPlan(float** inputs, float** outputs, int n) {
@@ -222,6 +140,10 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
     for (int j = 0; j < OutputCount; ++j)
       for (int c = 0; c < C; ++c) GridClear(OutputPointers[j * B + c], n);
   };
+  // Read once: the main thread may move it meanwhile.
+  const bool switched = Switched && n <= SwitchBlock;
+  const bool on = switched && Slot.Enabled.IsOn();
+  if (switched) KeepSwitchInputs(n, C, B);
 
   if (Slot.DWB && bypassed) {
     // Skipped: its lanes carry its inputs on, never an old block.
@@ -232,6 +154,7 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
         else
           GridClear(OutputPointers[j * B + c], n);
       }
+    if (switched) FadeSwitch(n, C, B, on);
   } else {
     float** inputs = InputCount > 0 ? InputPointers.GetData() : nullptr;
     float** outputs = OutputPointers.GetData();
@@ -242,6 +165,7 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
       if (!bypassed) Slot.ProcessMetersDst(outputs, n, C);
     });
     if (!ok) clearOutputs();
+    if (switched) FadeSwitch(n, C, B, on);
 
     ZPluginFeedbackState* feedback = Host.GetShared().Feedback.get();
     const int f = Slot.FeedbackLane;
@@ -258,6 +182,76 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
     }
   }
   if (Compensation) Compensation->Process(params);
+}
+
+void ZAudioPluginModular::Processor::KeepSwitchInputs(int n, int C, int B) {
+  // Where the module reads a switched step straight, it takes the signal of
+  // the pattern it sounds in and keeps the other one to fade to.
+  constexpr int MaxPointers = 256;
+  const float* other[MaxPointers];
+  if (InputCount * B > MaxPointers) return;
+  for (int k = 0; k < InputCount; ++k) {
+    Processor* source = SwitchSource[k];
+    const int j = SwitchSourceOutput[k];
+    for (int c = 0; c < C; ++c) {
+      float*& in = InputPointers[k * B + c];
+      other[k * B + c] = in;
+      if (!source || j >= source->OutputCount || !in) continue;
+      float* given = source->SwitchOutputs.GetData() + (j * C + c) * source->SwitchBlock;
+      float* passed = source->SwitchInputs.GetData() + (j * C + c) * source->SwitchBlock;
+      in = SwitchAgree[k] ? given : passed;
+      other[k * B + c] = SwitchAgree[k] ? passed : given;
+    }
+    if (C == 1) InputPointers[k * B + 1] = InputPointers[k * B];
+  }
+  for (int j = 0; j < OutputCount; ++j) {
+    const int k = SwitchFrom[j];
+    for (int c = 0; c < C; ++c) {
+      float* kept = SwitchInputs.GetData() + (j * C + c) * SwitchBlock;
+      const float* in = k >= 0 && k < InputCount ? other[k * B + c] : nullptr;
+      if (in)
+        GridCopy(in, kept, n);
+      else
+        GridClear(kept, n);
+    }
+  }
+}
+
+void ZAudioPluginModular::Processor::FadeSwitch(int n, int C, int B, bool on) {
+  // The lines run on block after block, so the inputs they give are in
+  // step with the module's output whenever a fade starts.
+  const int length = Host.mSwitchLength;
+  if (!Host.mSwitchSounded) SwitchPosition = on ? length : 0;
+  const int from = SwitchPosition;
+  const int step = on ? 1 : -1;
+  const float scale = 1.0f / float(length);
+  for (int j = 0; j < OutputCount; ++j)
+    for (int c = 0; c < C; ++c) {
+      float* kept = SwitchInputs.GetData() + (j * C + c) * SwitchBlock;
+      // An earlier alternative's inputs and output go on to the later one
+      // as they came; its lane is heard nowhere.
+      if (!AlternativeSource) SwitchLines[j * C + c]->ProcessSamples(kept, n);
+      float* out = OutputPointers[j * B + c];
+      if (!out) {
+        GridClear(SwitchOutputs.GetData() + (j * C + c) * SwitchBlock, n);
+        continue;
+      }
+      if (!OwnLines.IsEmpty()) OwnLines[j * C + c]->ProcessSamples(out, n);
+      GridCopy(out, SwitchOutputs.GetData() + (j * C + c) * SwitchBlock, n);
+      if (AlternativeSource) continue;
+      if (on && from == length) continue;
+      if (!on && from == 0) {
+        GridCopy(kept, out, n);
+        continue;
+      }
+      // Linear, counted in samples: the same bits at every block size.
+      for (int i = 0, p = from; i < n; ++i) {
+        const float g = float(p) * scale;
+        out[i] = out[i] * g + kept[i] * (1.0f - g);
+        p = std::clamp(p + step, 0, length);
+      }
+    }
+  SwitchPosition = std::clamp(from + step * n, 0, length);
 }
 
 void ZAudioPluginModular::LatencyCompensation::Process(const ProcessingParams& params) {

@@ -275,14 +275,10 @@ TEST(ZDynamicsProcessorFollower, AveragingAndHoldPaths) {
   }
 }
 
-TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsWithinAFewUlp) {
-  // The follower's logarithms and exponentials run through the vector
-  // kernels (a few ulp from the C library the steps call): each level and
-  // the final envelope and release coefficient within 4 float ulp of the
-  // steps'. A wrong curve, coefficient or order misses by far more.
-  // A beating chord's powers with bursts above full scale, silences and
-  // exact repeats, in blocks of uneven lengths (one sample, past the
-  // internal piece sizes).
+// A beating chord's powers with bursts above full scale, silences and exact
+// repeats, and blocks of uneven lengths over them (one sample, past the
+// internal piece sizes).
+std::vector<float> ChordPowers() {
   std::vector<float> powers(6000);
   unsigned noise = 7;
   for (size_t i = 0; i < powers.size(); ++i) {
@@ -295,17 +291,23 @@ TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsWithinAFewUlp) {
     if (i % 900 > 880) v = 0.5;
     powers[i] = float(v * v);
   }
-  const int blocks[] = {1, 37, 512, 1500, 2049, 1901};
+  return powers;
+}
+constexpr int UnevenBlocks[] = {1, 37, 512, 1500, 2049, 1901};
+
+// Every attack and release curve pair, the first pass with the release
+// coefficient fixed throughout, the second with each release-time mode.
+template <typename F>
+void ForEveryCurvePair(F&& check) {
   using AR = Follower::ZAttackReleaseProcessor::Mode;
   using RT = Follower::ZReleaseTimeProcessor::Mode;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int attack = 0; attack < AR::Count; ++attack) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (int attack = 0; attack < AR::Count; ++attack)
       for (int release = 0; release < AR::Count; ++release) {
-        FollowerFixture ours, steps;
-        for (FollowerFixture* f : {&ours, &steps}) {
+        FollowerFixture a, b;
+        for (FollowerFixture* f : {&a, &b}) {
           f->settings.AttackMode = attack;
           f->settings.ReleaseMode = release;
-          // The first pass keeps the release coefficient fixed throughout.
           f->settings.ReleaseTimeMode = pass == 0 ? 0 : (attack + release) % RT::Count;
           f->settings.Attack = 0.0005 * (1 + attack % 3);
           f->settings.Release = 0.003 * (1 + release % 4);
@@ -315,30 +317,59 @@ TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsWithinAFewUlp) {
           f->settings.TrueHold = 1;
           f->Start();
         }
-        std::vector<float> a = powers, b = powers;
-        int at = 0;
-        for (int k : blocks) {
-          ours.follower.ProcessFollower(ours.state, a.data() + at, k);
-          ZFollowerByTheSteps(steps.follower, steps.state, b.data() + at, k);
-          at += k;
-        }
-        ASSERT_EQ(at, int(powers.size()));
-        int differ = 0;
-        double worst = 0.0;
-        for (size_t i = 0; i < a.size(); ++i) {
-          const double ulp = std::max(double(std::fabs(b[i])), 1e-30) * 0x1p-23;
-          const double off = std::fabs(double(a[i]) - double(b[i])) / ulp;
-          worst = std::max(worst, off);
-          differ += !(off <= 4.0);
-        }
-        EXPECT_EQ(differ, 0) << "attack " << attack << ", release " << release << ", pass " << pass << ", worst "
-                             << worst << " ulp";
-        EXPECT_NEAR(ours.state.envelope, steps.state.envelope, 4 * 0x1p-23 * std::fabs(steps.state.envelope));
-        EXPECT_NEAR(ours.state.releaseCoefficient, steps.state.releaseCoefficient, 4 * 0x1p-23);
-        EXPECT_NEAR(ours.state.blockPeak, steps.state.blockPeak, 4 * 0x1p-23 * steps.state.blockPeak);
+        SCOPED_TRACE(::testing::Message() << "attack " << attack << ", release " << release << ", pass " << pass);
+        check(a, b);
       }
+}
+
+TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsWithinAFewUlp) {
+  // The follower's logarithms and exponentials run through the vector
+  // kernels (a few ulp from the C library the steps call): each level and
+  // the final envelope and release coefficient within 4 float ulp of the
+  // steps'. A wrong curve, coefficient or order misses by far more.
+  const std::vector<float> powers = ChordPowers();
+  ForEveryCurvePair([&](FollowerFixture& ours, FollowerFixture& steps) {
+    std::vector<float> a = powers, b = powers;
+    int at = 0;
+    for (int k : UnevenBlocks) {
+      ours.follower.ProcessFollower(ours.state, a.data() + at, k);
+      ZFollowerByTheSteps(steps.follower, steps.state, b.data() + at, k);
+      at += k;
     }
-  }
+    ASSERT_EQ(at, int(powers.size()));
+    int differ = 0;
+    double worst = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const double ulp = std::max(double(std::fabs(b[i])), 1e-30) * 0x1p-23;
+      const double off = std::fabs(double(a[i]) - double(b[i])) / ulp;
+      worst = std::max(worst, off);
+      differ += !(off <= 4.0);
+    }
+    EXPECT_EQ(differ, 0) << "worst " << worst << " ulp";
+    EXPECT_NEAR(ours.state.envelope, steps.state.envelope, 4 * 0x1p-23 * std::fabs(steps.state.envelope));
+    EXPECT_NEAR(ours.state.releaseCoefficient, steps.state.releaseCoefficient, 4 * 0x1p-23);
+    EXPECT_NEAR(ours.state.blockPeak, steps.state.blockPeak, 4 * 0x1p-23 * steps.state.blockPeak);
+  });
+}
+
+TEST(ZDynamicsProcessorFollower, EveryCurvePairGivesTheSameBitsInAnyBlocks) {
+  // Where the blocks fall changes no step: a release run and the running
+  // logarithm go on from block to block (a host's block size or a cut at
+  // an automation point never moves the envelope by an ulp).
+  const std::vector<float> powers = ChordPowers();
+  ForEveryCurvePair([&](FollowerFixture& whole, FollowerFixture& cut) {
+    std::vector<float> a = powers, b = powers;
+    whole.follower.ProcessFollower(whole.state, a.data(), int(a.size()));
+    int at = 0;
+    for (int k : UnevenBlocks) {
+      cut.follower.ProcessFollower(cut.state, b.data() + at, k);
+      at += k;
+    }
+    int differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) differ += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(whole.state.envelope, cut.state.envelope);
+  });
 }
 
 TEST(ZDynamicsProcessor, LongBlocksEqualShortOnes) {

@@ -131,7 +131,8 @@ TEST_F(CustomPluginTest, FreshInstanceHoldsTheFactoryGrid) {
     EXPECT_EQ(Text(slot->GetDescriptor().Name), e.Type) << e.FullName;
     EXPECT_EQ(slot->Enabled.IsOn(), e.Enabled) << e.FullName;
   }
-  EXPECT_EQ(plugin.GetProcessorCount(), 8);
+  // "Delay Enable" switches two of them: both are planned, one faded out.
+  EXPECT_EQ(plugin.GetProcessorCount(), 9);
   EXPECT_EQ(plugin.GetLaneCount(), 6);
 
   int publicCount = 0;

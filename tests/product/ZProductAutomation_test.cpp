@@ -78,11 +78,6 @@ Difference Compare(const std::vector<float>& a, const std::vector<float>& b) {
   return ::testing::AssertionFailure() << "first differs at sample " << d.First << ", by up to " << d.Largest;
 }
 
-// A spectral module the switch brings in between the blocks' starts rounds
-// its first frames apart by where the blocks fall, at -200 dB: the one
-// departure left from equal bits.
-constexpr double SwitchedInRounding = 1e-10;
-
 // The renders of one format at every block size, the first as the others'
 // reference.
 std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points, double tolerance = 0,
@@ -150,8 +145,8 @@ TEST(ZProductAutomation, MacroControlsRenderAlikeAtEveryBlockSizeAndInOddBlocks)
 // effect on its sample.
 TEST(ZProductAutomation, PointsAnywhereLandOnTheirSampleAtEveryBlockSize) {
   const std::vector<Point> points = Points(std::begin(Anywhere), std::end(Anywhere));
-  const std::vector<float> vst3 = RenderAtEveryBlockSize(Format::VST3, points, SwitchedInRounding);
-  EXPECT_TRUE(Alike(RenderAtEveryBlockSize(Format::AU, points, SwitchedInRounding), vst3, SwitchedInRounding));
+  const std::vector<float> vst3 = RenderAtEveryBlockSize(Format::VST3, points);
+  EXPECT_TRUE(Alike(RenderAtEveryBlockSize(Format::AU, points), vst3));
 }
 
 // The switch alone, inside a block of each size: the render departs from

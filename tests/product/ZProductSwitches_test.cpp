@@ -2,7 +2,8 @@
 // 1" on and "Transformer 1" off) changed by the editor, an undo, a preset
 // recall or a state load on the host's thread, with no user-interface tick:
 // the next block already plays it, exactly as the same state loaded into a
-// new instance does, and a tick halfway through the render changes nothing.
+// new instance does, and a tick halfway through the render changes nothing;
+// switched while it sounds, it crossfades without a gap.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,11 +51,14 @@ protected:
   }
   // Blocks of a tone with a decaying overtone, from the host's thread;
   // with idle, the facade's timer and the user-interface tick run halfway
-  // through (they must not change the sound).
-  static std::vector<float> Render(ZRecordingHost& host, bool idle = false) {
+  // through (they must not change the sound); before runs ahead of each
+  // block with its number.
+  static std::vector<float> Render(ZRecordingHost& host, bool idle = false,
+                                   const std::function<void(int)>& before = {}, int blocks = Blocks) {
     ZHostBuffers in(1, 2, Block), out(1, 2, Block);
     std::vector<float> rendered;
-    for (int b = 0; b < Blocks; ++b) {
+    for (int b = 0; b < blocks; ++b) {
+      if (before) before(b);
       if (idle && b == Blocks / 2) {
         host.Tick();
         ZTestDrainUi();
@@ -204,6 +208,58 @@ TEST_F(ProductSwitchesTest, AFallingHostTempoSoundsTheSameWithOrWithoutTheTick) 
     if (ticked[i] != unticked[i]) first = i;
   EXPECT_EQ(first, ticked.size()) << "the render without the tick departs at " << first;
   EXPECT_NE(unticked, render(false, false)) << "the tempo's fall is not heard";
+}
+
+// Switched while it plays, the delay fades over 50 ms rather than leaving a
+// gap: at Mix 0 % (the dry signal alone) the output is the one that never
+// switched (to 1e-6: the Mix's glide from its default leaves a trace of the
+// wet signal in the last bit); at full Mix no block of the switch falls far
+// below the quieter of the two settings' steady renders (the old fade-out,
+// wait for the latency and fade-in fell silent for about 150 ms) nor rises
+// past the louder, and the switch is heard.
+TEST_F(ProductSwitchesTest, ASwitchDuringPlaybackFadesWithoutAGap) {
+  // Long enough for the delay's first repeat (half a second) to sound.
+  constexpr int Mix = 0, Long = 3 * Blocks, At = 2 * Blocks;
+  const auto level = [](const std::vector<float>& x, int b) {
+    double sum = 0;
+    for (int i = 0; i < Block; ++i) sum += double(x[size_t(2 * b * Block + i)]) * x[size_t(2 * b * Block + i)];
+    return std::sqrt(sum / Block);
+  };
+  for (const double mix : {0.0, 1.0}) {
+    SCOPED_TRACE(mix);
+    const auto render = [&](double from, double to) {
+      ZRecordingHost host;
+      ZCustomPlugin& plugin = Open(host);
+      Edit(plugin, Mix, mix);
+      Edit(plugin, DelayEnable, from);
+      return Render(
+          host, false, [&](int b) {
+            if (b == At) Edit(plugin, DelayEnable, to);
+          },
+          Long);
+    };
+    const std::vector<float> steady[2] = {render(0.0, 0.0), render(1.0, 1.0)};
+    for (const int to : {0, 1}) {
+      SCOPED_TRACE(to);
+      const std::vector<float> switched = render(1.0 - to, to);
+      const std::vector<float>& before = steady[1 - to];
+      const std::vector<float>& after = steady[to];
+      ASSERT_EQ(switched.size(), before.size());
+      if (mix == 0.0) {
+        double most = 0;
+        for (size_t i = 0; i < switched.size(); ++i) most = std::max(most, double(std::fabs(switched[i] - before[i])));
+        EXPECT_LT(most, 1e-6) << "the dry signal departs at the switch";
+        continue;
+      }
+      EXPECT_NE(switched, before) << "the switch is not heard";
+      for (int b = At; b < At + 8; ++b) {
+        const double low = std::min(level(before, b), level(after, b));
+        const double high = std::max(level(before, b), level(after, b));
+        EXPECT_GT(level(switched, b), 0.3 * low) << "block " << b << " dips";
+        EXPECT_LT(level(switched, b), 1.1 * high) << "block " << b << " swells";
+      }
+    }
+  }
 }
 
 }  // namespace

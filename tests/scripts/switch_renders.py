@@ -7,6 +7,10 @@ vandrell-host renders with no editor and, unless asked, no idle call:
  - turned on at a later offset it switches at the first block boundary at
    or after it (the output up to there equals the defaults' render, and
    it departs within the block);
+ - switched on and off again at boundaries of blocks of 64, 256, 512 and
+   1024 it renders the same at each of them within 1e-6 (the switch's
+   fade counts samples; the defaults alone render a float's last bit
+   apart at some block sizes);
  - with --idle IDLE_RUNS, as many renders with idle calls from a thread of
    the host's own (on a schedule of each run's seed) are bit-identical to
    the render without idle, at the defaults and with the switch turned on.
@@ -44,9 +48,9 @@ def main():
     write_float_wav(source, [tone, tone], RATE)
     failures = []
 
-    def render(name, *options):
+    def render(name, *options, block=BLOCK):
         path = os.path.join(out, name + ".wav")
-        command = [host, "--format", fmt, "--module", module, "render", source, path, "--block", str(BLOCK)]
+        command = [host, "--format", fmt, "--module", module, "render", source, path, "--block", str(block)]
         command += list(options)
         done = subprocess.run(command, capture_output=True, text=True, timeout=600)
         if done.returncode != 0:
@@ -90,6 +94,17 @@ def main():
         start = render("start", "--point", "7:%d:1" % earliest)
         if first_difference(start, later) < 0:
             failures.append("the switch at %d sounds as one a block earlier" % LATER)
+
+    # Every block size, one sound: the delay switched on at a boundary of
+    # all of them, and off again later.
+    aligned = ["--point", "7:%d:1" % (20 * 1024), "--point", "7:%d:0" % (60 * 1024)]
+    reference = render("aligned-%d" % BLOCK, *aligned)
+    for block in (64, 256, 1024):
+        got = render("aligned-%d" % block, *aligned, block=block)
+        most = max(abs(x - y) for c in range(2) for x, y in zip(got[c], reference[c]))
+        if most > 1e-6:
+            failures.append("the switches at blocks of %d depart from blocks of %d by %.3g from sample %d" %
+                            (block, BLOCK, most, first_difference(got, reference)))
 
     for run in range(idle):
         for name, reference, options in (("defaults", defaults, []), ("switched", switched, ["--point", "7:0:1"])):

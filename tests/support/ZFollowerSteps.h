@@ -21,7 +21,9 @@ inline void ZFollowerByTheSteps(ZDynamicsProcessorFollower& f, ZDynamicsProcesso
   float logs[ZFollowerStepsMost] = {};
   if (anyLog)
     for (int i = 0; i < n; ++i) logs[i] = std::log(x[i] + 1e-15f);
-  double e = s.envelope, rc = s.releaseCoefficient, L = std::log(1e-15 + e), peak = 0.0;
+  // The running logarithm goes on from the block before, as the follower's.
+  double e = s.envelope, rc = s.releaseCoefficient, peak = 0.0;
+  double L = s.logStale ? std::log(1e-15 + e) : s.logEnvelope;
   for (int i = 0; i < n; ++i) {
     const double in = x[i], lx = logs[i];
     const bool attack = e < in;
@@ -38,4 +40,6 @@ inline void ZFollowerByTheSteps(ZDynamicsProcessorFollower& f, ZDynamicsProcesso
   s.envelope = e;
   s.releaseCoefficient = rc;
   s.blockPeak = peak;
+  s.logEnvelope = L;
+  s.logStale = false;
 }
