@@ -12,8 +12,6 @@
 #include "modules/ZModuleParameters.h"
 
 namespace {
-// Gains this near 1 are 1 for the dry share (four steps of the last bit).
-constexpr float ShareUnity = 4.8e-7f;
 // dB to natural log: g dB is exp(g * k).
 constexpr double LimiterDbToLog = 0.11512925464970228;
 // The saturation controls' colour.
@@ -355,10 +353,7 @@ void ZLimiterPlugin::ProcessSharedGains(ZVoice& voice, ZDryShare& share, int at,
     const float* g = gains[c];
     for (int i = 0; i < n; ++i) {
       out[i] *= g[i];
-      // A silent detector gives 1 within a few steps of the last bit, by
-      // where the block's pieces fall: there (where the wet signal is 0)
-      // the dry share takes 1, the same at every block size.
-      probe[i] *= std::fabs(g[i] - 1.0f) <= ShareUnity ? 1.0f : g[i];
+      probe[i] *= g[i];
     }
   }
 }
