@@ -30,6 +30,12 @@ public:
     }
     previous = mTo;
   }
+  // At value with no glide in flight: a set-up's start, where a glide
+  // toward the value the set-up keeps would otherwise go on.
+  void Reset(double value) {
+    mFrom = mTo = value;
+    mDone = Length;
+  }
   // Samples of the glide still to come (0: at the target).
   int Remaining() const { return Length - mDone; }
   double Target() const { return mTo; }

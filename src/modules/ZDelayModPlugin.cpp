@@ -122,6 +122,11 @@ void ZDelayModPlugin::SetupBasicPlugin() {
   DestroyVoices();
   mVoice.Reserve(GetChannelCount(), GetSampleRate());
   mVoice.Setup(*this, true);
+  // Glides under way end: the set-up starts from the values as they are.
+  mPreviousDepth = Depth.GetProcessingValue();
+  mPreviousFeedback = Feedback.GetProcessingValue();
+  mDepthGlide.Reset(mPreviousDepth);
+  mFeedbackGlide.Reset(mPreviousFeedback);
 }
 
 int ZDelayModPlugin::GetLatency() { return IsSinc() ? 20 : 3; }

@@ -89,6 +89,11 @@ void ZRatioPlugin::Blend(float** outputs, float** inputs, int side, int first, i
   }
 }
 
+void ZRatioPlugin::SetupBasicPlugin() {
+  ZAudioPlugin::SetupBasicPlugin();
+  mRatioGlide.Reset(Ratio.GetProcessingValue());
+}
+
 void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
   if (samples <= 0) return;
   // The plug-in's dry share (oversampled): the side-chain's weights go

@@ -27,6 +27,8 @@ public:
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
   int GetTailSamples() override { return 0; }
   void InitializePluginFeatures() override;
+  // A set-up ends a ratio glide under way.
+  void SetupBasicPlugin() override;
   void ProcessVoicesBefore(int samples) override;
   // Returns 0: the voice goes on.
   int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs, int samples,

@@ -39,16 +39,19 @@ void ZVolumePanoramaPlugin::InitializePluginFeatures() {
 
 namespace {
 
-// A parameter that holds value and does not ramp in this block.
-template <class P>
-bool ZVolumePanoramaSteadyAt(const P& parameter, double value) {
-  return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue()) &&
-         !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), value);
-}
-
+// A parameter that does not ramp in this block: its value reached, a gain's
+// glide ended.
 template <class P>
 bool ZVolumePanoramaSteady(const P& parameter) {
+  if constexpr (requires { parameter.IsGainGliding(); })
+    if (parameter.IsGainGliding()) return false;
   return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue());
+}
+
+// The same, holding value.
+template <class P>
+bool ZVolumePanoramaSteadyAt(const P& parameter, double value) {
+  return ZVolumePanoramaSteady(parameter) && !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), value);
 }
 
 using ZVolumePanoramaLanes = float __attribute__((vector_size(16)));
@@ -178,19 +181,27 @@ void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, 
   }
   // On the oversampled dry path: the same ramps again over the share's
   // probe and, after its source, over its dry share. Each pass starts
-  // from the block's previous values and ends where the first did.
-  double previous[7];
+  // from the block's previous values and glides and ends where the first
+  // did.
+  struct Start {
+    double Previous;
+    ZSampleGlide Glide;
+  };
+  Start starts[7];
   const auto each = [&](auto f) {
     int i = 0;
-    f(Volume, previous[i++]);
-    f(Gain, previous[i++]);
-    f(Panorama, previous[i++]);
-    f(PanoramaLaw, previous[i++]);
-    f(GainLeft, previous[i++]);
-    f(GainRight, previous[i++]);
-    f(Widening, previous[i++]);
+    f(Volume, starts[i++]);
+    f(Gain, starts[i++]);
+    f(Panorama, starts[i++]);
+    f(PanoramaLaw, starts[i++]);
+    f(GainLeft, starts[i++]);
+    f(GainRight, starts[i++]);
+    f(Widening, starts[i++]);
   };
-  each([](auto& p, double& v) { v = double(p.GetPreviousValue()); });
+  each([](auto& p, Start& s) {
+    s.Previous = double(p.GetPreviousValue());
+    if constexpr (requires { p.GetGainGlide(); }) s.Glide = p.GetGainGlide();
+  });
   ProcessBlock(inputs, outputs, samples);
   const int at = share.Take(this, samples);
   const int channels = GetChannelCount();
@@ -201,7 +212,10 @@ void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, 
   float* lanes[ZDryShare::MaxChannels];
   for (int pass = 0; pass < (after ? 2 : 1); ++pass) {
     for (int c = 0; c < channels; ++c) lanes[c] = pass == 0 ? share.Probe(c, at) : share.Over(c, at);
-    each([](auto& p, double& v) { p.SetPreviousValue(v); });
+    each([](auto& p, const Start& s) {
+      p.SetPreviousValue(s.Previous);
+      if constexpr (requires { p.SetGainGlide(s.Glide); }) p.SetGainGlide(s.Glide);
+    });
     ProcessBlock(lanes, lanes, samples);
   }
 }

@@ -68,9 +68,13 @@ public:
   // --- Block helpers: gain, pan and widening --------------------------------
   // Block operations for the modules' processing, on planar float channels.
   // Audio thread: no allocation, no lock, nothing thrown; n <= 0 does
-  // nothing and leaves the parameters as they are. A parameter whose value
-  // moved since the previous block ramps linearly over the block (sample i
-  // at start + i * step) and remembers its new value; work that would not
+  // nothing and leaves the parameters as they are. A gain parameter glides
+  // to a new value over ZSampleGlide::Length samples, carried from block to
+  // block (each sample's gain from the glide's position, so that the same
+  // samples get the same gains however the blocks are cut); a panorama or
+  // widening whose value moved since the previous block ramps linearly
+  // over the block (sample i at start + i * step) and remembers its new
+  // value; the explicit single-channel form takes its ramp. Work that would not
   // change the signal (gain 1 or a gain of 0 to add, the centre position,
   // no widening) is skipped by 1e-10 tests. add non-zero adds the result to
   // the destination instead of writing it. The plural forms walk

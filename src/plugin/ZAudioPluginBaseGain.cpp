@@ -1,6 +1,7 @@
 // The block helpers of ZAudioPluginBase: gain, panorama and stereo widening
-// of one block, with a linear ramp where the parameter moved since the
-// previous block. The per-sample work is the vector kernels'.
+// of one block: a gain glides over a fixed count of samples to a new value,
+// a panorama or widening that moved since the previous block ramps over the
+// block. The per-sample work is the vector kernels'.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "dsp/kernels/ZArrayStereo.h"
 #include "gui/values/ZValueScale.h"
 #include "gui/values/ZValueUnits.h"
+#include "dsp/ZSampleGlide.h"
 #include "ipp/ipps.h"
 #include "plugin/ZAudioPluginBase.h"
 #include "plugin/ZParameterGain.h"
@@ -38,6 +40,15 @@ void ApplyGain(const float* src, float* dst, int n, float start, float step, cha
   } else if (src != dst) {
     ippsCopy_32f(src, dst, n);
   }
+}
+
+// A gain per sample (a glide's): plain loops, so that a sample's result
+// never depends on where the block around it was cut.
+void ApplyGains(const float* src, float* dst, int n, const float* gains, char add) {
+  if (add)
+    for (int i = 0; i < n; ++i) dst[i] += src[i] * gains[i];
+  else
+    for (int i = 0; i < n; ++i) dst[i] = src[i] * gains[i];
 }
 
 // The sources unchanged into the destinations: copied, or added with add.
@@ -92,9 +103,13 @@ void ZAudioPluginBase::ProcessGain(ZParameterDoubleBase& gain, float** channels,
 void ZAudioPluginBase::ProcessGain(ZParameterDoubleBase& gain, float** src, float** dst, int n, double factor,
                                    char add) {
   if (n <= 0) return;
-  double start, step;
-  gain.ProcessGainParameter(n, start, step, factor);
-  for (int c = 0; c < mChannelCount; ++c) ApplyGain(src[c], dst[c], n, float(start), float(step), add);
+  float gains[ZSampleGlide::Length];
+  double constant;
+  const int gliding = gain.ProcessGainGlide(n, gains, constant, factor);
+  for (int c = 0; c < mChannelCount; ++c) {
+    ApplyGains(src[c], dst[c], gliding, gains, add);
+    if (gliding < n) ApplyGain(src[c] + gliding, dst[c] + gliding, n - gliding, float(constant), 0.0f, add);
+  }
 }
 
 void ZAudioPluginBase::ProcessGainSingleChannel(float* src, float* dst, int n, double start, double step, char add) {
@@ -105,9 +120,11 @@ void ZAudioPluginBase::ProcessGainSingleChannel(float* src, float* dst, int n, d
 void ZAudioPluginBase::ProcessGainSingleChannel(ZParameterDoubleBase& gain, float* src, float* dst, int n,
                                                 double factor, char add) {
   if (n <= 0) return;
-  double start, step;
-  gain.ProcessGainParameter(n, start, step, factor);
-  ApplyGain(src, dst, n, float(start), float(step), add);
+  float gains[ZSampleGlide::Length];
+  double constant;
+  const int gliding = gain.ProcessGainGlide(n, gains, constant, factor);
+  ApplyGains(src, dst, gliding, gains, add);
+  if (gliding < n) ApplyGain(src + gliding, dst + gliding, n - gliding, float(constant), 0.0f, add);
 }
 
 void ZAudioPluginBase::ProcessGainPan(ZParameterDoubleBase& gain, ZPanParameter& pan, float** src, float** dst, int n,
@@ -122,13 +139,31 @@ void ZAudioPluginBase::ProcessGainPan(ZParameterDoubleBase& gain, ZPanParameter&
     ProcessGain(gain, src, dst, n, factor, add);
     return;
   }
-  double start, step;
-  const bool gainRamps = gain.ProcessGainParameter(n, start, step, factor);
-  if (position.Ramp || gainRamps)
-    ZArray_PanoramaIncreasing_FloatPtr(dst[0], dst[1], src[0], src[1], n, float(start), float(step),
-                                       float(position.Start), float(position.Step), add, nullptr);
+  float gains[ZSampleGlide::Length];
+  double constant;
+  const int gliding = gain.ProcessGainGlide(n, gains, constant, factor);
+  if (gliding > 0) {
+    // The glide's samples: their gains first, then the panorama at unit gain.
+    float left[ZSampleGlide::Length], right[ZSampleGlide::Length];
+    ApplyGains(src[0], left, gliding, gains, 0);
+    ApplyGains(src[1], right, gliding, gains, 0);
+    if (position.Ramp)
+      ZArray_PanoramaIncreasing_FloatPtr(dst[0], dst[1], left, right, gliding, 1.0f, 0.0f, float(position.Start),
+                                         float(position.Step), add, nullptr);
+    else
+      ZArray_Panorama_FloatPtr(dst[0], dst[1], left, right, gliding, 1.0f, float(position.Start), add, nullptr);
+  }
+  const int rest = n - gliding;
+  if (rest <= 0) return;
+  float* l = dst[0] + gliding;
+  float* r = dst[1] + gliding;
+  if (position.Ramp)
+    ZArray_PanoramaIncreasing_FloatPtr(l, r, src[0] + gliding, src[1] + gliding, rest, float(constant), 0.0f,
+                                       float(position.Start + gliding * position.Step), float(position.Step), add,
+                                       nullptr);
   else
-    ZArray_Panorama_FloatPtr(dst[0], dst[1], src[0], src[1], n, float(start), float(position.Start), add, nullptr);
+    ZArray_Panorama_FloatPtr(l, r, src[0] + gliding, src[1] + gliding, rest, float(constant), float(position.Start),
+                             add, nullptr);
 }
 
 void ZAudioPluginBase::ProcessPan(ZPanParameter& pan, float* srcLeft, float* srcRight, float* dstLeft,

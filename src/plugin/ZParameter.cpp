@@ -161,6 +161,14 @@ bool ZParameterWithGUI::GetStoreAttribute(ZXmlStore& store, bool generic, ZStrin
 ZParameterDoubleBase::ZParameterDoubleBase() = default;
 ZParameterDoubleBase::~ZParameterDoubleBase() = default;
 
+int ZParameterDoubleBase::ProcessGainGlide(int count, float* gains, double& constant, double factor) {
+  (void)count;
+  (void)gains;
+  (void)factor;
+  constant = 0;
+  return 0;
+}
+
 bool ZParameterDoubleBase::ProcessGainParameter(int count, double& start, double& step, double factor) {
   (void)count;
   (void)factor;

@@ -415,6 +415,14 @@ public:
   // at the first sample, increment per sample, times factor) and whether
   // it ramps; here both outputs become 0 and the result is false.
   virtual bool ProcessGainParameter(int count, double& start, double& step, double factor);
+  // Gain kinds: the gain's glide to the processing value over a fixed count
+  // of samples, carried from block to block (each sample's gain from the
+  // glide's own position, so that any cut of the samples gives the same
+  // gains): the gains of the next min(count, the glide's rest) samples into
+  // gains (room for ZSampleGlide::Length), times factor, and how many; the
+  // gain after them, times factor, in constant. Audio thread; no allocation.
+  // Here 0, and a constant of 0.
+  virtual int ProcessGainGlide(int count, float* gains, double& constant, double factor);
 
   // Creates the modulation processor for (manager, this parameter, owning
   // audio plug-in) through the manager unless one exists. Main thread; may

@@ -11,11 +11,16 @@
 //  - ZParameterFrequency_GetSetT<P>: a frequency in hertz with setters.
 // The three gain kinds answer SetGain (multiply the gain by a factor) and
 // ProcessGainParameter (the block's linear gain ramp from the previous to
-// the processing value). Everything else is the continuous parameter's.
+// the processing value) and ProcessGainGlide (a glide of a fixed count of
+// samples, which the block helpers use). Everything else is the continuous
+// parameter's.
 //
 // Threads: SetGain belongs to the owner's thread and takes no lock;
-// ProcessGainParameter runs on the audio thread once per block, allocates
-// nothing and throws nothing.
+// ProcessGainParameter and ProcessGainGlide run on the audio thread once
+// per block, allocate nothing and throw nothing.
+#include <algorithm>
+
+#include "dsp/ZSampleGlide.h"
 #include "plugin/ZParameterDouble.h"
 
 namespace ZPrivate {
@@ -82,6 +87,41 @@ public:
   bool ProcessGainParameter(int count, double& start, double& step, double factor) override {
     return ZPrivate::ZGainRamp<Form>(this->Previous, this->LoadProcessing(), count, start, step, factor);
   }
+  // The glide runs over the values, each sample's through the form. A
+  // block without samples keeps it for the next block.
+  int ProcessGainGlide(int count, float* gains, double& constant, double factor) override {
+    if (count <= 0) {
+      constant = Form::Gain(double(this->Previous)) * factor;
+      return 0;
+    }
+    double previous = double(this->Previous);
+    mGlide.Follow(previous, double(this->LoadProcessing()));
+    this->Previous = decltype(this->Previous)(previous);
+    const int n = std::min(count, mGlide.Remaining());
+    for (int i = 0; i < n; ++i) gains[i] = float(Form::Gain(mGlide.ValueAhead(i)) * factor);
+    mGlide.Advance(n);
+    constant = Form::Gain(mGlide.Target()) * factor;
+    return n;
+  }
+  // A set-up starts from the edited value with no glide under way.
+  void InitializeByEdited() override {
+    ZParameterDoubleT<V, double>::InitializeByEdited();
+    mGlide.Reset(double(this->Previous));
+  }
+  void CopyValueToPrevious() override {
+    ZParameterDoubleT<V, double>::CopyValueToPrevious();
+    mGlide.Reset(double(this->Previous));
+  }
+  // A glide still under way (the processing value may equal the previous
+  // one already). Audio thread.
+  bool IsGainGliding() const { return mGlide.Remaining() > 0; }
+  // The glide's state, for a caller that runs one block's samples through
+  // the gain more than once (each pass from the same start). Audio thread.
+  const ZSampleGlide& GetGainGlide() const { return mGlide; }
+  void SetGainGlide(const ZSampleGlide& glide) { mGlide = glide; }
+
+private:
+  ZSampleGlide mGlide;
 };
 
 template <class V>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/ZSampleGlide.h"
 #include "modules/ZModulePlugins.h"
 #include "modules/ZVolumePanoramaPlugin.h"
 #include "plugin/ZVoiceInfo.h"
@@ -216,17 +217,23 @@ TEST_F(VolumePanoramaTest, MonoAppliesGainVolumeAndLeftGainOnly) {
   for (int i = 0; i < 512; ++i) ASSERT_NEAR(out[0][i], in[i] * 0.25, 1e-6) << i;
 }
 
-TEST_F(VolumePanoramaTest, AChangeRampsAcrossOneBlockWithoutAStep) {
+// A new gain glides in decibels over a fixed count of samples, whatever the
+// blocks: no step, and the same in blocks of 256 and of 7.
+TEST_F(VolumePanoramaTest, AChangeGlidesOverAFixedCountOfSamplesWithoutAStep) {
   ZVolumePanoramaPlugin& plugin = Open();
   const Signal ones(256, 1.0f);
-  RunBlocks(Host, plugin, {ones, ones}, 256);
-  plugin.Gain.SetEditedAndProcessing(-24.0);
-  const std::vector<Signal> ramp = RunBlocks(Host, plugin, {ones, ones}, 256);
-  const double to = std::pow(10.0, -1.2), step = (to - 1.0) / 256;
-  for (int i = 0; i < 256; ++i) ASSERT_NEAR(ramp[0][i], 1.0 + step * i, 1e-5) << i;
-  EXPECT_NEAR(ramp[0][255], to - step, 1e-5);
-  const std::vector<Signal> settled = RunBlocks(Host, plugin, {ones, ones}, 256);
-  for (int i = 0; i < 256; ++i) ASSERT_NEAR(settled[1][i], to, 1e-7) << i;
+  for (const int block : {256, 7}) {
+    SCOPED_TRACE(block);
+    plugin.Gain.SetEditedAndProcessing(0.0);
+    RunBlocks(Host, plugin, {ones, ones}, block);
+    plugin.Gain.SetEditedAndProcessing(-24.0);
+    const std::vector<Signal> ramp = RunBlocks(Host, plugin, {ones, ones}, block);
+    constexpr int L = ZSampleGlide::Length;
+    for (int i = 0; i < 256; ++i)
+      ASSERT_NEAR(ramp[0][size_t(i)], std::pow(10.0, -1.2 * std::min(i, L) / L), 1e-5) << i;
+    const std::vector<Signal> settled = RunBlocks(Host, plugin, {ones, ones}, block);
+    for (int i = 0; i < 256; ++i) ASSERT_NEAR(settled[1][size_t(i)], std::pow(10.0, -1.2), 1e-7) << i;
+  }
 }
 
 // Without panorama and widening (whose voice form has its own loudness

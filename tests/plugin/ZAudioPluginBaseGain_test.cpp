@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ZSystemInformation.h"
+#include "dsp/ZSampleGlide.h"
 #include "dsp/kernels/ZArrayGain.h"
 #include "dsp/kernels/ZArrayPanorama.h"
 #include "dsp/kernels/ZArrayStereo.h"
@@ -174,11 +175,25 @@ void RefWiden(Stereo& s, int n, double start, double step, bool normalise) {
   }
 }
 
-// The gain parameter's block gain, from a twin in the same state.
-void TwinGain(double previous, double processing, int n, double factor, double& start, double& step) {
+// The gain parameter's glide, from a twin in the same state: the gains of
+// the samples that glide (how many returned) and the settled gain after.
+int TwinGlide(double previous, double processing, int n, double factor, std::vector<float>& gains,
+              double& constant) {
   GainParam twin;
   twin.Set(previous, processing);
-  twin.ProcessGainParameter(n, start, step, factor);
+  gains.assign(ZSampleGlide::Length, 0.0f);
+  return twin.ProcessGainGlide(n, gains.data(), constant, factor);
+}
+
+// The gain of the parameter's glide on one channel: the gliding samples
+// times their gains, the rest by RefGain's constant rules.
+void RefGlideGain(const float* src, float* dst, int n, double previous, double processing, double factor,
+                  bool add) {
+  std::vector<float> gains;
+  double constant;
+  const int gliding = TwinGlide(previous, processing, n, factor, gains, constant);
+  for (int i = 0; i < gliding; ++i) dst[i] = add ? dst[i] + src[i] * gains[size_t(i)] : src[i] * gains[size_t(i)];
+  RefGain(src + gliding, dst + gliding, n - gliding, constant, 0.0, add);
 }
 
 class GainPanTest : public ::testing::Test {
@@ -241,10 +256,8 @@ TEST_F(GainPanTest, GainMatchesTheScalarLoopInEveryBuild) {
               std::string(build.name) + " " + c.name + " n=" + std::to_string(n) + " mode " + std::to_string(mode);
           Stereo src = Noise(Rng, n), dst = Noise(Rng, n);
           Stereo want = mode == 0 ? src : dst;
-          double start, step;
-          TwinGain(c.previous, c.processing, n, c.factor, start, step);
-          RefGain(src.l.data(), want.l.data(), n, start, step, mode == 2);
-          RefGain(src.r.data(), want.r.data(), n, start, step, mode == 2);
+          RefGlideGain(src.l.data(), want.l.data(), n, c.previous, c.processing, c.factor, mode == 2);
+          RefGlideGain(src.r.data(), want.r.data(), n, c.previous, c.processing, c.factor, mode == 2);
 
           GainParam gain;
           gain.Set(c.previous, c.processing);
@@ -264,6 +277,71 @@ TEST_F(GainPanTest, GainMatchesTheScalarLoopInEveryBuild) {
         }
       }
     }
+  }
+}
+
+// A new gain glides from the one before over a fixed count of samples: to
+// the bit the same whether the samples come in one block or in blocks of
+// any lengths, empty ones between them included.
+TEST_F(GainPanTest, AGainGlidesOverAFixedCountOfSamplesHoweverTheBlocksFall) {
+  constexpr int n = 203;
+  const Stereo src = Noise(Rng, n);
+  auto render = [&](const std::vector<int>& blocks) {
+    GainParam gain;
+    gain.Set(-12.0, 6.0);
+    Stereo out = src;
+    for (int done = 0, b = 0; done < n; ++b) {
+      const int k = std::min(blocks[size_t(b) % blocks.size()], n - done);
+      float* ch[2] = {out.l.data() + done, out.r.data() + done};
+      Plugin.ProcessGain(gain, ch, 0, 1.0);
+      Plugin.ProcessGain(gain, ch, k, 1.0);
+      done += k;
+    }
+    return out;
+  };
+  const Stereo whole = render({n});
+  for (const std::vector<int>& blocks : {std::vector<int>{1}, std::vector<int>{7, 1, 33}, std::vector<int>{63, 2}}) {
+    const Stereo cut = render(blocks);
+    ExpectBlock(cut.l, whole.l, 0, "cut");
+    ExpectBlock(cut.r, whole.r, 0, "cut");
+  }
+  // The old gain on the first sample, the new one from the glide's end on.
+  const double from = std::pow(10.0, -12.0 / 20), to = std::pow(10.0, 6.0 / 20);
+  EXPECT_NEAR(whole.l[0], src.l[0] * from, 1e-6);
+  EXPECT_GT(std::fabs(whole.l[ZSampleGlide::Length - 1] - src.l[ZSampleGlide::Length - 1] * to), 0.0);
+  for (int i = ZSampleGlide::Length; i < n; ++i) ASSERT_NEAR(whole.l[size_t(i)], src.l[size_t(i)] * to, 1e-6) << i;
+}
+
+// A set-up in the middle of a glide starts from the edited value with no
+// glide under way, as a new parameter holding that value: a glide toward
+// the value the set-up keeps does not go on from where it was.
+TEST_F(GainPanTest, ASetUpEndsAGlideUnderWay) {
+  constexpr int n = 96;
+  const Stereo src = Noise(Rng, n);
+  auto render = [&](GainParam& gain) {
+    Stereo out = src;
+    float* ch[2] = {out.l.data(), out.r.data()};
+    Plugin.ProcessGain(gain, ch, n, 1.0);
+    return out;
+  };
+  for (const bool everything : {false, true}) {
+    SCOPED_TRACE(everything ? "InitializeByEdited" : "CopyValueToPrevious");
+    GainParam gliding;
+    gliding.SetEditedAndProcessing(6.0);
+    gliding.Set(-12.0, 6.0);
+    Stereo first = src;
+    float* ch[2] = {first.l.data(), first.r.data()};
+    Plugin.ProcessGain(gliding, ch, 10, 1.0);  // 10 samples into the glide
+    if (everything)
+      gliding.InitializeByEdited();
+    else
+      gliding.CopyValueToPrevious();
+    GainParam fresh;
+    fresh.SetEditedAndProcessing(6.0);
+    fresh.Set(6.0, 6.0);
+    const Stereo a = render(gliding), b = render(fresh);
+    ExpectBlock(a.l, b.l, 0, "after the set-up");
+    ExpectBlock(a.r, b.r, 0, "after the set-up");
   }
 }
 
@@ -317,9 +395,7 @@ TEST_F(GainPanTest, SingleChannelFormsMatchTheScalarLoop) {
       const int n = 64;
       Stereo sig = Noise(Rng, n);
       std::vector<float> want = sig.l;
-      double start, step;
-      TwinGain(c.previous, c.processing, n, c.factor, start, step);
-      RefGain(sig.l.data(), want.data(), n, start, step, false);
+      RefGlideGain(sig.l.data(), want.data(), n, c.previous, c.processing, c.factor, false);
       GainParam gain;
       gain.Set(c.previous, c.processing);
       Plugin.ProcessGainSingleChannel(gain, sig.l.data(), sig.l.data(), n, c.factor, 0);
@@ -394,9 +470,31 @@ TEST_F(GainPanTest, GainPanMatchesTheScalarLoopInEveryBuild) {
           const std::string what = std::string(build.name) + " " + c.name + " gain " + std::to_string(g.previous) +
                                    " add " + std::to_string(add);
           Stereo src = Noise(Rng, n), dst = Noise(Rng, n), want = dst;
-          double start, step;
-          TwinGain(g.previous, g.processing, n, 0.5, start, step);
-          RefPan(src, want, n, float(start), float(step), float(c.start), float(c.delta / n), 1, add);
+          // The gliding samples take their gains before the panorama; the
+          // rest the settled gain in it.
+          std::vector<float> glide;
+          double constant;
+          const int gliding = TwinGlide(g.previous, g.processing, n, 0.5, glide, constant);
+          const float panStep = float(c.delta / n);
+          Stereo head{std::vector<float>(src.l.begin(), src.l.begin() + gliding),
+                      std::vector<float>(src.r.begin(), src.r.begin() + gliding)};
+          for (int i = 0; i < gliding; ++i) {
+            head.l[size_t(i)] *= glide[size_t(i)];
+            head.r[size_t(i)] *= glide[size_t(i)];
+          }
+          Stereo wantHead{std::vector<float>(want.l.begin(), want.l.begin() + gliding),
+                          std::vector<float>(want.r.begin(), want.r.begin() + gliding)};
+          RefPan(head, wantHead, gliding, 1, 0, float(c.start), panStep, 1, add);
+          Stereo tail{std::vector<float>(src.l.begin() + gliding, src.l.end()),
+                      std::vector<float>(src.r.begin() + gliding, src.r.end())};
+          Stereo wantTail{std::vector<float>(want.l.begin() + gliding, want.l.end()),
+                          std::vector<float>(want.r.begin() + gliding, want.r.end())};
+          RefPan(tail, wantTail, n - gliding, float(constant), 0, float(c.start + gliding * (c.delta / n)), panStep, 1,
+                 add);
+          std::copy(wantHead.l.begin(), wantHead.l.end(), want.l.begin());
+          std::copy(wantHead.r.begin(), wantHead.r.end(), want.r.begin());
+          std::copy(wantTail.l.begin(), wantTail.l.end(), want.l.begin() + gliding);
+          std::copy(wantTail.r.begin(), wantTail.r.end(), want.r.begin() + gliding);
           GainParam gain;
           gain.Set(g.previous, g.processing);
           PanParam pan;
@@ -425,11 +523,9 @@ TEST_F(GainPanTest, GainPanAtTheCentreOrOnOtherChannelCountsIsTheGain) {
     Stereo src = Noise(Rng, n), dst = Noise(Rng, n), third = Noise(Rng, n);
     std::vector<float> thirdOut = third.r;
     std::vector<float> wantL = dst.l, wantR = dst.r, wantThird = thirdOut;
-    double start, step;
-    TwinGain(-4.0, 1.0, n, 1.0, start, step);
-    RefGain(src.l.data(), wantL.data(), n, start, step, true);
-    if (channels >= 2) RefGain(src.r.data(), wantR.data(), n, start, step, true);
-    if (channels >= 3) RefGain(third.l.data(), wantThird.data(), n, start, step, true);
+    RefGlideGain(src.l.data(), wantL.data(), n, -4.0, 1.0, 1.0, true);
+    if (channels >= 2) RefGlideGain(src.r.data(), wantR.data(), n, -4.0, 1.0, 1.0, true);
+    if (channels >= 3) RefGlideGain(third.l.data(), wantThird.data(), n, -4.0, 1.0, 1.0, true);
     GainParam gain;
     gain.Set(-4.0, 1.0);
     PanParam pan;

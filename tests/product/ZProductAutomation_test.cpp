@@ -104,9 +104,8 @@ TEST(ZProductAutomation, PointsOnSharedBoundariesRenderAlikeAtEveryBlockSizeAndI
 }
 
 // Macro controls whose targets glide, each stepped inside blocks: "Mix"
-// (the ratio module's blend of dry and wet) and "HYPE" (banks over the
-// modulation's depth and the formant shifts). (The gains, "In" and "Out",
-// still ramp over each sub-block.)
+// (the ratio module's blend of dry and wet), "HYPE" (banks over the
+// modulation's depth and the formant shifts), "In" and "Out" (the gains).
 // Every block size and a pattern of odd blocks give the same bits, and both
 // formats that carry offsets agree.
 TEST(ZProductAutomation, MacroControlsRenderAlikeAtEveryBlockSizeAndInOddBlocks) {
@@ -117,7 +116,9 @@ TEST(ZProductAutomation, MacroControlsRenderAlikeAtEveryBlockSizeAndInOddBlocks)
     double Values[5];
   };
   const Macro macros[] = {{"Mix (Fire)", {1.0, 0.25, 1.0, 0.0, 0.625}},
-                          {"HYPE (Fire)", {0.6, 0.125, 0.875, 0.375, 1.0}}};
+                          {"HYPE (Fire)", {0.6, 0.125, 0.875, 0.375, 1.0}},
+                          {"In", {0.5, 0.75, 0.25, 0.625, 0.5}},
+                          {"Out", {0.5, 0.25, 0.75, 0.5, 0.375}}};
   constexpr long At[] = {0, 3001, 7777, 19001, 30007}, Short = 4 * 8192;
   const std::vector<int> odd = {1, 7, 333, 1000};
   for (const Macro& m : macros) {
