@@ -99,6 +99,21 @@ TEST_F(RatioTest, ALinearRatioStepGlidesOverAFixedCountOfSamplesAndTheMainGainsS
   }
 }
 
+// A set-up in the middle of a glide starts from the ratio as it is: the
+// glide toward it does not go on.
+TEST_F(RatioTest, ASetUpEndsAGlideUnderWay) {
+  ZRatioPlugin& plugin = Open();
+  plugin.Mode.SetParameterEdited(plugin.Mode.Value.IndexToRatio(ZRatioBlender::Linear));
+  const Signal zero(128, 0.0f), side(128, 1.0f), shortZero(10, 0.0f), shortSide(10, 1.0f);
+  plugin.Ratio.SetEditedAndProcessing(0.0);
+  RunBlocks(Host, plugin, {zero, zero, side, side}, 64);
+  plugin.Ratio.SetEditedAndProcessing(1.0);
+  RunBlocks(Host, plugin, {shortZero, shortZero, shortSide, shortSide}, 10);
+  plugin.Setup();
+  const std::vector<Signal> out = RunBlocks(Host, plugin, {zero, zero, side, side}, 64);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(out[0][size_t(i)], 1.0f) << i;
+}
+
 TEST_F(RatioTest, NeitherAllocatesNorWaitsWithEveryParameterAutomated) {
   ZTestGlobalsScope globals;
   ZRatioPlugin& plugin = Open();
