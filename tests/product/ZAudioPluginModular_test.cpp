@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/ZXmlStore.h"
+#include "plugin/ZMultiParameter.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZGridTestModules.h"
 #include "support/ZMessageBoxRecorder.h"
@@ -180,6 +181,84 @@ TEST_F(GridTest, ABypassedModuleKeepsItsStepsCompensation) {
   host.ProcessBasicPlugin(ins, outs, 512);
   // The skipped lane at its compensation of 64, the two others at 128.
   for (int i = 0; i < 512; ++i) ASSERT_FLOAT_EQ(out[size_t(i)], i == 64 ? 1.0f : i == 128 ? 2.0f : 0.0f) << i;
+}
+
+// Two switched modules in series whose switches disagree (one macro
+// control turns the first on as it turns the second off) are alternatives
+// on the same input: the stage counts the longer latency only, the
+// shorter one's output is brought to it, and a switch crossfades the two
+// with each one's signal at the same sample.
+TEST_F(GridTest, AlternativesOfUnequalLatencyArriveTogetherAndCountTheLongerOne) {
+  GridTestHost host;
+  host.SetUpAt(48000.0, 2);
+  Slot& first = host.Place(0, 1, "Gain", false);
+  Slot& second = host.Place(0, 2, "Gain", false);
+  GridTestHost::Module(first).Latency = 64;
+  GridTestHost::Module(first).Gain = 2.0f;
+  GridTestHost::Module(second).Latency = 160;
+  GridTestHost::Module(second).Gain = 3.0f;
+  host.CreateMultiParameters(1);
+  host.SetMultiParameterCount(1);
+  host.RequestUpdateParameterSet(0);
+  ZAudioPlugin::ZMultiParameter& macro = *host.GetMultiParameters()[0];
+  for (Slot* slot : {&first, &second}) {
+    auto* binding = new ZAudioPlugin::ZMultiParameterItem(host);
+    binding->TargetIndex = host.GetParameterIndex(slot->Enabled);
+    ASSERT_GE(binding->TargetIndex, 0);
+    binding->Invert = slot == &second;
+    macro.Bindings.Add(binding);
+  }
+  first.Enabled.SetOn(true);
+  second.Enabled.SetOn(false);
+  host.Setup();
+  EXPECT_EQ(host.GetPlanLatency(), 160);
+  EXPECT_EQ(host.GetLatency(), 160);
+
+  // An impulse with the first one on, then with the second one on (after
+  // its fade): each at the stage's latency, at its own gain.
+  const int n = 512;
+  auto impulse = [&] {
+    std::vector<float> in(size_t(n), 0.0f), in2(size_t(n), 0.0f), out(size_t(n), 9.0f), out2(size_t(n), 9.0f);
+    in[0] = in2[0] = 1.0f;
+    float* ins[2] = {in.data(), in2.data()};
+    float* outs[2] = {out.data(), out2.data()};
+    host.ProcessBasicPlugin(ins, outs, n);
+    return out;
+  };
+  auto silence = [&](int samples) {
+    std::vector<float> in(size_t(samples), 0.0f), in2(size_t(samples), 0.0f), out(size_t(samples), 0.0f),
+        out2(size_t(samples), 0.0f);
+    float* ins[2] = {in.data(), in2.data()};
+    float* outs[2] = {out.data(), out2.data()};
+    host.ProcessBasicPlugin(ins, outs, samples);
+  };
+  std::vector<float> out = impulse();
+  for (int i = 0; i < n; ++i) ASSERT_FLOAT_EQ(out[size_t(i)], i == 160 ? 2.0f : 0.0f) << i;
+  first.Enabled.SetOn(false);
+  second.Enabled.SetOn(true);
+  silence(48000 / 10);  // past the 50 ms fade
+  out = impulse();
+  for (int i = 0; i < n; ++i) ASSERT_FLOAT_EQ(out[size_t(i)], i == 160 ? 3.0f : 0.0f) << i;
+  EXPECT_EQ(host.GetLatency(), 160);
+
+  // A constant through the switch back: from 3 to 2 in a straight line over
+  // the fade's samples, no sample outside them.
+  std::vector<float> in(4096, 1.0f), in2(4096, 1.0f), o(4096), o2(4096);
+  float* ins[2] = {in.data(), in2.data()};
+  float* outs[2] = {o.data(), o2.data()};
+  host.ProcessBasicPlugin(ins, outs, 4096);
+  first.Enabled.SetOn(true);
+  second.Enabled.SetOn(false);
+  host.ProcessBasicPlugin(ins, outs, 4096);
+  for (int i = 0; i < 4096; ++i) {
+    ASSERT_LE(o[size_t(i)], 3.0f) << i;
+    ASSERT_GE(o[size_t(i)], 2.0f) << i;
+    if (i > 0) {
+      ASSERT_LE(o[size_t(i)], o[size_t(i - 1)]) << i;
+    }
+  }
+  EXPECT_FLOAT_EQ(o[0], 3.0f);
+  EXPECT_FLOAT_EQ(o[4095], 2.0f);
 }
 
 TEST_F(GridTest, SkippedMutedAndFailingStepsNeverLeaveStaleBlocks) {
