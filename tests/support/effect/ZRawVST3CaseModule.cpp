@@ -38,12 +38,18 @@
 //     _XEMBED_INFO does not ask to be mapped): it never appears;
 //  21 the bypass of case 16, but a process of 0 samples is skipped whole;
 //  22 a processor whose output is NaN below 16 kHz;
-//  23 an editor that maps its window inside the host's and never draws.
+//  23 an editor that maps its window inside the host's and never draws;
+//  24 a set-up that takes 130 ms (setupProcessing): a group that sets it
+//     up at each rate takes longer than a short time limit in all, making
+//     progress meanwhile;
+//  25 a gain whose parse lets a text that is not a number through: the
+//     clamp's comparisons keep NaN.
 // One class is component, processor and controller; it passes its input
 // through scaled by its gain.
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +57,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZRawEmbedWindow.h"
@@ -238,6 +245,9 @@ public:
     mMode = setup.processMode;
     mRate = setup.sampleRate;
     if constexpr (ZCase == 12) mLine.assign(size_t(ZDelay) * 2, 0.0f);
+    // As tables built for the rate: a while on the main thread, where a
+    // wait is no fault.
+    if constexpr (ZCase == 24) std::this_thread::sleep_for(std::chrono::milliseconds(130));
     return kResultOk;
   }
   tresult setProcessing(TBool) override { return kResultOk; }
@@ -319,7 +329,7 @@ public:
     char* end = nullptr;
     const std::string typed = Read(text);
     const double number = std::strtod(typed.c_str(), &end);
-    if (typed.empty() || !std::isfinite(number)) return kResultFalse;
+    if (typed.empty() || (ZCase != 25 && !std::isfinite(number))) return kResultFalse;
     // The meter answers its plain value; the gain of case 3 rounds up; the
     // gain of case 19 is left to the parameter's clamp.
     if (id == 1 && ZCase == 1) {
@@ -331,6 +341,7 @@ public:
       return kResultOk;
     }
     value = number / (id == 0 ? 10.0 : 1.0) * (ZCase == 3 && id == 0 ? 1.0000001 : 1.0);
+    // Case 25's NaN fails both comparisons and comes back as it is.
     value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
     return kResultOk;
   }
