@@ -987,6 +987,12 @@ public:
   // Takes back a value load not yet taken, for an edit that sets the same
   // values itself. Main thread; never waits.
   void WithdrawValueLoad();
+  // A settings undo step that changes no more than a host's value load may
+  // (PrepareValueLoad against the state saved now) goes the same way, the
+  // undo history kept; false when it changes more. Holds the main lock
+  // (waiting) but none a block takes. Main thread; allocates; may throw
+  // ZException (nothing applied then).
+  bool LoadUndoStepAsValues(ZXmlItem& document) override;
   // A value load waits for its block. Any thread.
   bool IsValueLoadPending() const { return mPendingValueLoad.load(std::memory_order_acquire) != nullptr; }
   // How many value loads the audio thread took. Any thread.
@@ -996,6 +1002,14 @@ protected:
   // A value load's main side: what no block reads (the product's slots,
   // preset names, editor size). Main thread, under the main lock.
   virtual void FinishValueLoad(ZXmlItem& document) { (void)document; }
+
+private:
+  // Sets the load's edited values (the editor shows them at once) and hands
+  // it to the audio thread, replacing one not yet taken. fromHost: the host
+  // holds these values already and hears nothing of them; otherwise the next
+  // SendAllAutomation reports them. Main thread, under the main lock;
+  // allocates before the hand-over, so nothing fails half-way.
+  void HandOverValueLoad(std::unique_ptr<ZValueLoad> load, bool fromHost);
 
 public:
   // Before a load: empties the bindings of the macro controls and LFOs and
@@ -1307,11 +1321,19 @@ public:
   void CustomSavePreset(ZXmlItem& item, const ZStringT<60>& presetID);
   // An undo snapshot, then the preset ID's modules' states and macro
   // controls from item (a missing attribute gives the default), recorded
-  // in the current slot; with "resetonpreset" under the state lock
-  // (waiting) and followed by Panic. Then the host hears the automation
-  // and the preset change. Throws "Unknown preset ID." before anything
-  // changes.
+  // in the current slot. Values alone (CustomPresetValueLoad) go to the
+  // audio thread as a value load, the blocks playing on; otherwise they
+  // load at once, with "resetonpreset" under the state lock (waiting) and
+  // followed by Panic. Then the host hears the automation and the preset
+  // change. Throws "Unknown preset ID." before anything changes.
   void CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID);
+  // The value load that sets the macro controls of the preset ID at index
+  // from item as CustomLoadPreset reads them (locked and unstored ones
+  // left out); null with "resetonpreset", when a module of the ID would
+  // load, a value is no number, one that drives other macro controls
+  // changes, or a macro control is no host parameter. Main thread;
+  // allocates.
+  std::unique_ptr<ZValueLoad> CustomPresetValueLoad(ZXmlItem& item, int index);
   // An undo snapshot, then every randomisable macro control of the preset
   // ID randomised (mild: within 0.1 of its value). Throws "Unknown preset
   // ID." after the snapshot.

@@ -682,12 +682,24 @@ public:
   // records parameter changes; these record and apply whole steps.
 
   // Records the whole stored state (only while undo is enabled); outside
-  // callers pass 0, which skips a state equal to the newest stored one.
+  // callers pass 0, which skips a state equal to the newest stored one. A
+  // save: it holds the main lock alone, as a host's save does, so blocks
+  // play on meanwhile.
   void UndoStoreSettings(char forRedo);
   // Applies a step with undo disabled meanwhile: parameter values (reported
-  // to the host through the facade), or a whole state loaded under the
-  // processing and state locks (waiting) and then reported to the host.
+  // to the host through the facade), or a whole state, then reported to the
+  // host: handed to the audio thread as a value load where it changes no
+  // more than one carries (LoadUndoStepAsValues), else loaded under the
+  // processing and state locks (waiting).
   void UndoLoad(ZUndoItem& item);
+  // A whole-state step as a value load (taken by the next block, the blocks
+  // before playing on): true when it went that way, false when it changes
+  // more (nothing applied then). None here. User-interface thread; may throw
+  // ZException (nothing applied then).
+  virtual bool LoadUndoStepAsValues(ZXmlItem& document) {
+    (void)document;
+    return false;
+  }
   // The editor's Undo and Redo buttons; nothing when no step is available.
   void Undo();
   void Redo();

@@ -38,7 +38,9 @@ void ForgetCurrentStep(Base::ZUndoListT<Item>& list) {
 void StoreSettingsStep(Base& plugin, char forRedo) {
   auto item = std::make_unique<Item>(Base::UndoSettings);
   {
-    ZLockerT<1> state(plugin.GetStateLock(), true, 1);
+    // As a host's save: what the audio thread writes is read through
+    // atomics, so no block waits for the snapshot.
+    ZLockerT<1> main(plugin.GetMainSynchronizer(), true, 1);
     ZXmlStore store(item->Document, ZXmlStore::Saving);
     plugin.Store(store);
   }
@@ -197,6 +199,11 @@ void ZAudioPluginBase::UndoLoad(ZUndoItem& item) {
     return;
   }
 
+  // Values alone go to the audio thread whole: its blocks play on meanwhile.
+  if (LoadUndoStepAsValues(item.Document)) {
+    SendAllAutomation();
+    return;
+  }
   // The store chain reads the mark as a preset load.
   item.Document.SetFlags(uint8(item.Document.GetFlags() | 1));
   {

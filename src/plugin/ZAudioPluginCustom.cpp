@@ -217,6 +217,23 @@ void ZAudioPlugin::CustomCopyABToMulti(char process) {
     if (mMultiParameters[i]->Storable) ZCustomApplyMulti(*mMultiParameters[i], data->Values[slot][i], process);
 }
 
+namespace {
+
+// The macro control's value as a step of load; false when it is no host
+// parameter of plugin's own (a load then goes through the store chain).
+bool ZAddValueLoadStep(ZAudioPlugin& plugin, ZAudioPlugin::ZValueLoad& load, ZAudioPlugin::ZMultiParameter& multi,
+                       double value) {
+  const int index = plugin.GetParameterIndex(multi.ValueParameter);
+  if (index < 0 || index >= plugin.GetParameterCount() || multi.ValueParameter.IsHostReadOnly() ||
+      multi.ValueParameter.GetPlugin() != static_cast<ZPlugin*>(&plugin))
+    return false;
+  load.Indices.push_back(index);
+  load.Values.push_back(value);
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<ZAudioPlugin::ZValueLoad> ZAudioPlugin::CustomSlotValueLoad(const ZStaticList<double, 0>& values) {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return nullptr;
@@ -233,12 +250,7 @@ std::unique_ptr<ZAudioPlugin::ZValueLoad> ZAudioPlugin::CustomSlotValueLoad(cons
       if (value != multi.GetEditedValue()) return nullptr;
       continue;
     }
-    const int index = GetParameterIndex(multi.ValueParameter);
-    if (index < 0 || index >= GetParameterCount() || multi.ValueParameter.IsHostReadOnly() ||
-        multi.ValueParameter.GetPlugin() != static_cast<ZPlugin*>(this))
-      return nullptr;
-    load->Indices.push_back(index);
-    load->Values.push_back(value);
+    if (!ZAddValueLoadStep(*this, *load, multi, value)) return nullptr;
   }
   return load;
 }
@@ -327,6 +339,39 @@ void ZAudioPlugin::CustomSavePreset(ZXmlItem& item, const ZStringT<60>& presetID
   }
 }
 
+std::unique_ptr<ZAudioPlugin::ZValueLoad> ZAudioPlugin::CustomPresetValueLoad(ZXmlItem& item, int index) {
+  ZCustomPluginData* data = mCustomData.get();
+  // A reset clears the tails, which takes the road's locks.
+  if (!data || HasFeatureBit(1, FeatureResetOnPreset)) return nullptr;
+  const bool preset = ZParameterWithGUI::IsPresetDocument(item);
+  for (const ZModuleToStore* entry : ZPresetModules(*data, index))
+    if (entry->Module && (entry->StoreInPresets != 0 || !preset)) return nullptr;
+  auto load = std::make_unique<ZValueLoad>();
+  bool carried = true;
+  ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) {
+    if (!carried || !multi.IsLoadedFromPreset(true)) return;
+    // As LoadValue reads it: the attribute, else the default.
+    const auto& range = multi.ValueParameter.Value;
+    double value = range.ValueToRatio(std::clamp(range.Default, range.Min, range.Max));
+    if (item.HasAttribute(ZMultiParameter::GetPresetKey(multi.Index)))
+      value = item.GetAttribute().GetString().GetDouble();
+    if (!(value == value)) {
+      carried = false;
+      return;
+    }
+    const double ratio = std::clamp(value, 0.0, 1.0);
+    // Its run drives other macro controls' values, which the steps do not.
+    if (multi.ControlsMPs && ratio != multi.ValueParameter.GetParameterEdited()) {
+      carried = false;
+      return;
+    }
+    // A randomiser's value is set unprocessed, as a host's step sets it:
+    // the block that meets it presses or releases.
+    carried = ZAddValueLoadStep(*this, *load, multi, ratio);
+  });
+  return carried ? std::move(load) : nullptr;
+}
+
 void ZAudioPlugin::CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID) {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
@@ -334,16 +379,27 @@ void ZAudioPlugin::CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID
   UndoStoreSettings(0);
   {
     const bool reset = HasFeatureBit(1, FeatureResetOnPreset);
-    // Panic takes the processing lock before the state lock: held in that
-    // order here too, so no other thread can hold one and wait for the other.
     ZLockerT<1> main(GetMainLock(), true, 1);
-    ZLockerT<1> processing(reset ? &GetProcessingLock() : nullptr, true, 1);
-    ZLockerT<1> lock(reset ? &GetStateLock() : nullptr, true, 1);
-    ZXmlStore store(item, 0);
-    CustomStoreModules(store, ZPresetModules(*data, index));
     ZStaticList<double, 0>* values = &data->Values[data->CurrentSlot & 1];
-    ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) { multi.LoadValue(item, values, true); });
-    if (reset) Panic();
+    if (std::unique_ptr<ZValueLoad> load = CustomPresetValueLoad(item, index)) {
+      HandOverValueLoad(std::move(load), false);
+      // The values as the macro controls now hold them, as LoadValue records them.
+      ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) {
+        if (!multi.IsLoadedFromPreset(true)) return;
+        if (multi.Index >= 0 && multi.Index < values->GetCount()) (*values)[multi.Index] = multi.GetPresetRatio();
+      });
+    } else {
+      // The values load at once: one handed over before would follow them.
+      WithdrawValueLoad();
+      // Panic takes the processing lock before the state lock: held in that
+      // order here too, so no other thread can hold one and wait for the other.
+      ZLockerT<1> processing(reset ? &GetProcessingLock() : nullptr, true, 1);
+      ZLockerT<1> lock(reset ? &GetStateLock() : nullptr, true, 1);
+      ZXmlStore store(item, 0);
+      CustomStoreModules(store, ZPresetModules(*data, index));
+      ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) { multi.LoadValue(item, values, true); });
+      if (reset) Panic();
+    }
   }
   SendAllAutomation();
   if (!GetParentPlugin())

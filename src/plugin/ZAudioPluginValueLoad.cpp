@@ -1,7 +1,10 @@
-// Value loads: a state load that only sets host parameter values goes to
-// the audio thread as one prepared object, so that the blocks before it
-// play the old values and never meet a load holding their locks.
+// Value loads: a host's state load, a preset load or a settings undo that
+// only sets host parameter values goes to the audio thread as one prepared
+// object, so that the blocks before it play the old values and never meet
+// a load holding their locks.
 #include "plugin/ZAudioPlugin.h"
+
+#include "data/ZXmlStore.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameter.h"
 
@@ -15,6 +18,12 @@ void ZAudioPlugin::ApplyValueLoad(std::unique_ptr<ZValueLoad> load, ZXmlItem& do
   if (!load) return;
   ZLockerT<1> main(GetMainLock(), true, 1);
   CloseEditorPopups();
+  DropUndoHistory();
+  HandOverValueLoad(std::move(load), true);
+  FinishValueLoad(document);
+}
+
+void ZAudioPlugin::HandOverValueLoad(std::unique_ptr<ZValueLoad> load, bool fromHost) {
   // The editor, host reads and the next edit's reports start from the
   // loaded values, as after a load through the store chain. The road reads
   // processing values, which the audio thread sets from the block that
@@ -28,9 +37,8 @@ void ZAudioPlugin::ApplyValueLoad(std::unique_ptr<ZValueLoad> load, ZXmlItem& do
     // As the parameter holds it (rounded where it steps): the audio thread
     // tells a later edit by it.
     load->Values[i] = parameter.GetParameterEdited();
-    record->LastSentValue = load->Values[i];
+    if (fromHost) record->LastSentValue = load->Values[i];
   }
-  DropUndoHistory();
   ZValueLoad* published = load.get();
   // Allocated before the hand-over: nothing below fails half-way.
   mValueLoads.reserve(mValueLoads.size() + 1);
@@ -40,7 +48,22 @@ void ZAudioPlugin::ApplyValueLoad(std::unique_ptr<ZValueLoad> load, ZXmlItem& do
   std::erase_if(mValueLoads, [replaced](const std::unique_ptr<ZValueLoad>& held) {
     return held.get() == replaced || held->Taken.load(std::memory_order_acquire);
   });
+}
+
+bool ZAudioPlugin::LoadUndoStepAsValues(ZXmlItem& document) {
+  ZLockerT<1> main(GetMainLock(), true, 1);
+  // The step's own form: the undo snapshot's save.
+  ZXmlItem current;
+  current.Name = document.Name;
+  {
+    ZXmlStore store(current, ZXmlStore::Saving);
+    Store(store);
+  }
+  std::unique_ptr<ZValueLoad> load = PrepareValueLoad(document, current);
+  if (!load) return false;
+  HandOverValueLoad(std::move(load), false);
   FinishValueLoad(document);
+  return true;
 }
 
 void ZAudioPlugin::WithdrawValueLoad() {

@@ -295,6 +295,12 @@ public:
   // lock switch or not storable; stores the ratio at Index in values when
   // given; then drives the bindings, except for a randomizing trigger.
   void LoadValue(ZXmlItem& item, ZStaticList<double, 0>* values, bool preset);
+  // The attribute of the macro control at index; whether LoadValue sets
+  // the value (not locked, storable).
+  static ZStringAndHashT<24> GetPresetKey(int index);
+  bool IsLoadedFromPreset(bool preset) const {
+    return !(LockFlag && *LockFlag) && (preset ? StorableInPresets : Storable);
+  }
   // A new value from the global generator: uniform, or mild within 0.1 of
   // the current one; applied at once, transitions settled. Not when
   // randomizable is off.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "data/ZXmlStore.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZMultiParameter.h"
+#include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZLockHolder.h"
@@ -283,6 +285,64 @@ TEST_F(CustomPresetsTest, LoadingTakesOneUndoStepTellsTheHostAndWaitsForTheState
   EXPECT_EQ(host.Count(ZHostCall::PresetChanged), 1);
   // The reset ran: its set-up reports the latency again.
   EXPECT_GE(host.Count(ZHostCall::Latency), 1);
+}
+
+// A factory preset of macro values alone, and its undo and redo, while
+// another thread holds the locks a block takes: none waits for them (the
+// blocks would pass dry meanwhile). Each shows its values at once, keeps
+// them in the current slot, tells the host of them (and of the preset) and
+// leaves them to the next block; undo and redo keep the history.
+TEST_F(CustomPresetsTest, ValuesOnlyPresetsAndTheirUndoWaitForNoLockOfTheBlocks) {
+  ZInstallProduct();
+  ZRecordingHost host;
+  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+  ZCustomPlugin& plugin = host.Open(std::make_unique<ZCustomPlugin>(params), 48000.0, 2, 2);
+  ZAudioPlugin::ZMultiParameter& mix = *plugin.GetMultiParameters()[0];
+  const int mixIndex = plugin.GetParameterIndex(mix.ValueParameter);
+  const double initial = mix.GetEditedValue();
+  plugin.GetCustomPresetFolder(ZStringT<60>()) = Z("Factory");
+  plugin.GetCustomPresetName(ZStringT<60>()) = Z("Quarter Echo");
+  const int steps = plugin.GetUndoList().Items.GetCount();
+  const struct {
+    const char* What;
+    std::function<void()> Step;
+    double Mix;
+    int PresetNotices;
+  } rows[] = {
+      {"load", [&] { plugin.CustomLoadPreset(ZStringT<60>()); }, 0.5, 1},
+      {"undo", [&] { plugin.Undo(); }, initial, 0},
+      {"redo", [&] { plugin.Redo(); }, 0.5, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.What);
+    host.ClearCalls();
+    std::atomic<bool> done{false};
+    std::thread stepper;
+    {
+      ZTestLockHolder processing(plugin.GetProcessingLock());
+      ZTestLockHolder state(plugin.GetStateLock());
+      stepper = std::thread([&] {
+        row.Step();
+        done = true;
+      });
+      for (int ms = 0; ms < 5000 && !done.load(); ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(done.load()) << "waited for the locks the blocks take";
+    }
+    stepper.join();
+    EXPECT_TRUE(plugin.IsValueLoadPending());
+    EXPECT_DOUBLE_EQ(mix.GetEditedValue(), row.Mix);
+    EXPECT_DOUBLE_EQ(plugin.GetCustomPluginData()->Values[0][0], row.Mix);
+    bool told = false;
+    for (const ZHostCall& call : host.GetCalls(ZHostCall::Perform))
+      told = told || (call.Parameter == mixIndex && call.Value == row.Mix);
+    EXPECT_TRUE(told) << "the host did not hear Mix";
+    EXPECT_EQ(host.Count(ZHostCall::PresetChanged), row.PresetNotices);
+  }
+  // One step for the load, one for the state it replaced.
+  EXPECT_EQ(plugin.GetUndoList().Items.GetCount(), steps + 2);
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  host.ProcessBlock(in.Get(), out.Get(), 64);
+  EXPECT_FALSE(plugin.IsValueLoadPending());
 }
 
 TEST_F(CustomPresetsTest, SlotsKeepTheirOwnSelectionsCopiedAndStored) {

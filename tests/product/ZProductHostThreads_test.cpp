@@ -3,7 +3,8 @@
 // leave the render bit for bit as the run without them, a state load in
 // the middle of playback never lets the raw input through (a block that
 // cannot be processed passes the dry signal aligned by the latency), and
-// one of values alone keeps the old sound until the block that takes it.
+// one of values alone (a host's, the preset window's, a settings undo)
+// keeps the old sound until the block that takes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
 #include "support/ZAudioThreadCount.h"
+#include "support/ZScopedHome.h"
 
 namespace {
 
@@ -344,6 +347,130 @@ TEST(ZProductHostThreads, TheBlockThatTakesAValueLoadNeitherAllocatesNorWaits) {
   EXPECT_EQ(count.Allocations, 0);
   EXPECT_EQ(count.Waits, 0);
   EXPECT_EQ(plugin.GetValueLoadsTaken(), 7u);
+}
+
+// How many blocks of a render are the input delayed by latency: what a
+// block that met the road busy plays.
+int DryBlocks(const std::vector<float>& rendered, int latency) {
+  int dry = 0;
+  for (int b = latency / Block + 1; b < int(rendered.size() / 2) / Block; ++b) {
+    bool aligned = true;
+    for (int i = 0; i < Block && aligned; ++i)
+      for (int c = 0; c < 2; ++c) {
+        const int at = b * Block + i;
+        aligned = aligned && rendered[size_t(2 * at + c)] == InputSample(at - latency, c);
+      }
+    dry += aligned;
+  }
+  return dry;
+}
+
+using Step = std::function<void(ZAudioPlugin&)>;
+
+// The main ID's preset folder and name made current, then loaded as the
+// preset window loads them.
+Step WindowLoad(const char* folder, const char* name) {
+  return [=](ZAudioPlugin& plugin) {
+    plugin.GetCustomPresetFolder(ZStringT<60>()) = ZStringT<60>(folder);
+    plugin.GetCustomPresetName(ZStringT<60>()) = ZStringT<60>(name);
+    plugin.CustomLoadPreset(ZStringT<60>());
+  };
+}
+
+// The demo state with setUp run on it, then steps on another thread while
+// blocks roll, each once the one before was taken and Gap blocks have
+// passed: every step's values are taken by a block, and the render is, bit
+// for bit, the one where the same steps came between two blocks on the
+// rolling thread just before the blocks that took them (so the undisturbed
+// render up to the first, and the old tails ringing on after). No block
+// passes the dry signal.
+void ExpectStepsTakenByTheirBlocks(const Step& setUp, const std::vector<Step>& steps) {
+  constexpr int Blocks = 192, From = 16, Gap = 12;
+  const size_t count = steps.size();
+  // Written by the rolling thread, read by the stepping one.
+  std::vector<std::atomic<int>> taken(count);
+  for (std::atomic<int>& block : taken) block = -1;
+  std::vector<float> busyRender;
+  int latency = 0;
+  {
+    Instance busy;
+    ZAudioPlugin& plugin = *busy.Host->GetPlugin();
+    latency = plugin.GetFull_Latency();
+    setUp(plugin);
+    std::atomic<int> block{0};
+    std::atomic<size_t> done{0};
+    std::atomic<uint32> base{0};
+    std::thread stepper([&] {
+      for (size_t k = 0; k < count; ++k) {
+        // Ahead of the step, the block after which the one before was taken.
+        const int after = k == 0 ? From : taken[k - 1] + Gap;
+        while (block.load() < after && block.load() < Blocks - 1) std::this_thread::yield();
+        steps[k](plugin);
+        done.store(k + 1);
+        while (done.load() == k + 1 && block.load() < Blocks - 1 &&
+               plugin.GetValueLoadsTaken() < base + uint32(k) + 1)
+          std::this_thread::yield();
+      }
+    });
+    busyRender = Roll(*busy.Host, Blocks * Block, [&](int index) {
+      // What setUp handed over was taken by the first block.
+      if (index == From) base = plugin.GetValueLoadsTaken();
+      for (size_t k = 0; k < count; ++k)
+        if (index > From && taken[k] < 0 && plugin.GetValueLoadsTaken() > base + uint32(k)) taken[k] = index - 1;
+      block.store(index);
+      // A host's blocks come at intervals: a step meets some of them.
+      if (index >= From && taken[count - 1] < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }, false);
+    stepper.join();
+  }
+  EXPECT_EQ(DryBlocks(busyRender, latency), 0) << "blocks passed the dry signal";
+  for (size_t k = 0; k < count; ++k)
+    ASSERT_GE(taken[k].load(), From) << "step " << k << " was not taken within the roll";
+  Instance reference;
+  ZAudioPlugin& plugin = *reference.Host->GetPlugin();
+  setUp(plugin);
+  const std::vector<float> expected = Roll(*reference.Host, Blocks * Block, [&](int index) {
+    for (size_t k = 0; k < count; ++k)
+      if (index == taken[k]) steps[k](plugin);
+  }, false);
+  const size_t first = FirstDifference(busyRender, expected);
+  EXPECT_EQ(first, expected.size()) << "first differing frame " << first / 2 << ", first step taken at block "
+                                    << taken[0].load();
+  // The first step changes the sound from its block on, not before.
+  Instance quiet;
+  setUp(*quiet.Host->GetPlugin());
+  const std::vector<float> undisturbed = Roll(*quiet.Host, Blocks * Block, [](int) {}, false);
+  const size_t changed = FirstDifference(undisturbed, expected);
+  EXPECT_GE(changed, size_t(2 * taken[0].load() * Block));
+  EXPECT_LT(changed, expected.size());
+}
+
+// The preset window's load of a factory preset and the next button, from
+// another thread while the demo state plays.
+TEST(ZProductHostThreads, PresetWindowLoadsDuringPlaybackKeepTheOldSoundUntilTheirBlock) {
+  ZScopedHome home("zpresetloads");
+  const Step next = [](ZAudioPlugin& plugin) { plugin.CustomLoadPresetPrevNext(1, ZStringT<60>()); };
+  const struct {
+    const char* Name;
+    Step Setup, Load;
+  } cases[] = {
+      {"factory preset", [](ZAudioPlugin&) {}, WindowLoad("Factory", "Quarter Echo")},
+      // From "Formant Down" the next file in natural order.
+      {"next button", WindowLoad("Factory", "Formant Down"), next},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectStepsTakenByTheirBlocks(c.Setup, {c.Load});
+  }
+}
+
+// A settings undo of a factory preset's load, and its redo, from another
+// thread while the preset plays.
+TEST(ZProductHostThreads, SettingsUndoAndRedoDuringPlaybackKeepTheOldSoundUntilTheirBlock) {
+  ZScopedHome home("zundoloads");
+  const Step undo = [](ZAudioPlugin& plugin) { plugin.Undo(); };
+  const Step redo = [](ZAudioPlugin& plugin) { plugin.Redo(); };
+  ExpectStepsTakenByTheirBlocks(WindowLoad("Factory", "Growl Echo"), {undo, redo});
 }
 
 // The editor's A/B switch on the main thread while blocks roll: it resets

@@ -437,7 +437,7 @@ double ZMultiParameter::GetPresetRatio() {
   return n >= 3 ? RoundEven(ratio * (n - 1)) / (n - 1) : ratio;
 }
 
-static ZStringAndHashT<24> ZMultiParameterPresetKey(int index) {
+ZStringAndHashT<24> ZMultiParameter::GetPresetKey(int index) {
   ZStringT<60> key;
   key.InitializeInt(index + 1);
   return ZStringAndHashT<24>(key);
@@ -447,13 +447,12 @@ void ZMultiParameter::SaveValue(ZXmlItem& item, bool preset) {
   if (!(preset ? StorableInPresets : Storable)) return;
   ZStringT<60> text;
   text.InitializeFloat(GetPresetRatio(), 10);
-  item.SetAttribute(ZMultiParameterPresetKey(Index), ZVariant(text));
+  item.SetAttribute(GetPresetKey(Index), ZVariant(text));
 }
 
 void ZMultiParameter::LoadValue(ZXmlItem& item, ZStaticList<double, 0>* values, bool preset) {
-  if (LockFlag && *LockFlag) return;
-  if (!(preset ? StorableInPresets : Storable)) return;
-  const ZStringAndHashT<24> key = ZMultiParameterPresetKey(Index);
+  if (!IsLoadedFromPreset(preset)) return;
+  const ZStringAndHashT<24> key = GetPresetKey(Index);
   if (item.HasAttribute(key)) {
     const double ratio = item.GetAttribute().GetString().GetDouble();
     ValueParameter.SetParameterProcessing(ratio);
