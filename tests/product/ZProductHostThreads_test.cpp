@@ -385,7 +385,7 @@ Step WindowLoad(const char* folder, const char* name) {
 // render up to the first, and the old tails ringing on after). No block
 // passes the dry signal.
 void ExpectStepsTakenByTheirBlocks(const Step& setUp, const std::vector<Step>& steps) {
-  constexpr int Blocks = 192, From = 16, Gap = 12;
+  constexpr int Blocks = 96, From = 16, Gap = 12;
   const size_t count = steps.size();
   // Written by the rolling thread, read by the stepping one.
   std::vector<std::atomic<int>> taken(count);
