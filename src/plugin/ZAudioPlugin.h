@@ -326,7 +326,9 @@ public:
   // for a basic plug-in) and the advanced settings; a load ends with Setup.
   // Each subsystem section swallows what it throws (others are reported);
   // the rest throws what the document throws. Main thread, under the locks
-  // PerformStoreAndUpdate takes.
+  // PerformStoreAndUpdate takes; a load holds the top plug-in's parameter-set
+  // lock (and its own) exclusively from clearing the bindings to the
+  // controllers' load, so host reads of names and texts meet either state.
   void Store(ZXmlStore& store) override;
   // When an editor (window or second control) exists and the shared editor
   // flag is set: invalidates, initialises it. User-interface thread.

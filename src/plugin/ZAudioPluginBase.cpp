@@ -26,7 +26,10 @@ ZAudioPluginBase::ZAudioPluginBase(const ZPluginCreateParams& params) : ZPlugin(
   OnParameterSetChangeAfter.Add(this, &ZAudioPluginBase::OnParameterSetChangeAfterHandler);
 }
 
-ZAudioPluginBase::~ZAudioPluginBase() { ClearParameters(); }
+ZAudioPluginBase::~ZAudioPluginBase() {
+  ClearParameters();
+  delete mPublishedNames.exchange(nullptr);
+}
 
 int64 ZAudioPluginBase::GetTimeMilliseconds() { return int64(CFAbsoluteTimeGetCurrent() * 1000.0); }
 

@@ -420,7 +420,8 @@ public:
   // Misses are reported once, after the load, on the user-interface tick.
   int GetParameterByIDIfExists(const ZStringT<60>& identifier);
   // Upper-case hex MD5 of the host-visible records' full host names;
-  // empty for a sub-plug-in and without a facade.
+  // empty for a sub-plug-in and without a facade. Any thread: a host read
+  // (see below), empty on a no-wait thread while the lock is held.
   ZStringT<60> GetParameterNamesHash();
   // Tells the facade about changed (or, with force, any) parameter names.
   void UpdateParameterNames(char force);
@@ -429,11 +430,13 @@ public:
   // A host's reads of values, texts, names, units and counts, from any
   // thread. They take the parameter-set lock shared and nothing else:
   // never the processing or state lock, which the road holds for every
-  // block. Only a rebuild of the records holds that lock (exclusively), so
-  // a read waits at most for a rebuild on the main thread, never for a
-  // block; a no-wait thread (the audio thread) only tries it and gets the
-  // fallback while a rebuild runs. Values are the parameters' published
-  // edited values (ZParameter::PublishEdited), texts are made from those.
+  // block. Only a rebuild of the records and a load's change of the macro
+  // controls (names, texts, bindings; ZAudioPlugin::Store) hold that lock,
+  // exclusively, so a read waits at most for those on the main thread,
+  // never for a block; a no-wait thread (the audio thread) only tries it
+  // and gets the fallback while they run (a name: the one published last).
+  // Values are the parameters' published edited values
+  // (ZParameter::PublishEdited), texts are made from those.
   // The bodies run under the lock and must take no other lock of the
   // plug-in. Never allocate apart from the texts; throw what the texts
   // throw.
@@ -460,7 +463,14 @@ public:
   // fails.
   ZStringT<60> ReadHostValueText(int index);
   // The host name of record index (GetParameterIDForHost); empty outside.
+  // A no-wait thread that finds the lock held gets the name published last
+  // (PublishHostNames) instead, without waiting.
   ZStringT<60> ReadHostName(int index, bool full);
+  // Publishes every host record's names for no-wait readers, and frees the
+  // table published before once no reader is in it (waits for them: they
+  // only copy a name). Main thread, on the thread that changes the names
+  // (a rebuild's end, a load's end) with the records valid; allocates.
+  void PublishHostNames();
   // Publishes every record's edited value. The caller may read them: the
   // main thread holding the owners' state locks (a load's end, the
   // registry's rebuild), or with no block running.
@@ -831,6 +841,13 @@ protected:
   ZLock mParameterLock;
   // Held exclusively while records change; host reads share it.
   ZRWLock mParameterSetLock;
+  // The names PublishHostNames published (owned; null before the first),
+  // and how many no-wait readers are copying one of them.
+  struct ZHostNames {
+    std::vector<ZStringT<60>> Short, Full;
+  };
+  std::atomic<const ZHostNames*> mPublishedNames{nullptr};
+  std::atomic<int32> mPublishedNameReaders{0};
   // Each record's identifier split into words, filled on demand by the
   // legacy identifier search; emptied with the registry.
   ZStaticListC<ZStringList, 0> mParameterWordLists;

@@ -1,6 +1,9 @@
 // The parameter registry of ZAudioPluginBase: records, identifiers, host
 // numbering, host names, the names digest and the look-ups.
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "core/ZLock.h"
@@ -126,6 +129,7 @@ void ZAudioPluginBase::InitializeParameters(char updateAssociations) {
     if (updateAssociations) UpdatePluginParameterAssociations();
     for (ZAutomaton& record : mAutomata) record.Parameter->InitializeByEdited();
     PublishHostValues();
+    PublishHostNames();
   } catch (...) {
     // A half-built registry would never be rebuilt: leave it empty.
     ClearParameters();
@@ -178,8 +182,11 @@ ZStringT<60> ZAudioPluginBase::GetParameterIDForHost(int index, bool full) {
 
 ZStringT<60> ZAudioPluginBase::GetParameterNamesHash() {
   if (HasFlag(FlagSubPlugin) || !mInterface) return ZStringT<60>();
+  // A host thread may ask too: the names as one state has them.
+  const ZHostReadLock lock(*this);
+  if (!lock.IsHeld()) return ZStringT<60>();
   ZMD5Stream md5;
-  const int count = GetParameterCount();
+  const int count = std::min(GetParameterCount(), mAutomata.GetCount());
   for (int i = 0; i < count; ++i) {
     const ZBuffer ascii = GetParameterIDForHost(i, true).GetASCII(0);
     if (ascii.GetSize() > 0) md5.Write(ascii.GetData(), ascii.GetSize());
@@ -230,8 +237,34 @@ ZStringT<60> ZAudioPluginBase::ReadHostValueText(int index) {
 
 ZStringT<60> ZAudioPluginBase::ReadHostName(int index, bool full) {
   ZStringT<60> name;
-  ReadHostParameter(index, [&](ZParameter&) { name = GetParameterIDForHost(index, full); });
+  const ZHostReadLock lock(*this);
+  if (lock.IsHeld()) {
+    if (index >= 0 && index < GetParameterCount() && index < mAutomata.GetCount() && mAutomata[index].Parameter)
+      name = GetParameterIDForHost(index, full);
+    return name;
+  }
+  // Counted in before the table is looked at: the publisher frees a
+  // replaced table only when no reader is counted.
+  mPublishedNameReaders.fetch_add(1);
+  if (const ZHostNames* names = mPublishedNames.load())
+    if (index >= 0 && size_t(index) < names->Short.size())
+      name = full ? names->Full[size_t(index)] : names->Short[size_t(index)];
+  mPublishedNameReaders.fetch_sub(1);
   return name;
+}
+
+void ZAudioPluginBase::PublishHostNames() {
+  auto names = std::make_unique<ZHostNames>();
+  const int count = std::min(GetParameterCount(), mAutomata.GetCount());
+  names->Short.reserve(size_t(count));
+  names->Full.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    names->Short.push_back(GetParameterIDForHost(i, false));
+    names->Full.push_back(GetParameterIDForHost(i, true));
+  }
+  const ZHostNames* old = mPublishedNames.exchange(names.release());
+  while (mPublishedNameReaders.load() != 0) std::this_thread::yield();
+  delete old;
 }
 
 void ZAudioPluginBase::PublishHostValues() {

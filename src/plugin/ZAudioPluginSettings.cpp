@@ -221,6 +221,18 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
   const bool preset = IsPreset(item);
   const bool basic = HasOption(OptionBasic);
   ZPlugin::Store(store);
+  // Host reads of names and texts read the settings and bindings of the
+  // macro controls, modulators and controllers: a load holds them off from
+  // clearing those bindings to the last one loaded, the registry's rebuild
+  // between included, so that each read answers the old state or the new
+  // one. The innermost lock: nothing in here waits for a block.
+  ZAudioPlugin* top = this;
+  while (top->mParentPlugin) top = top->mParentPlugin;
+  std::optional<ZLockerT<1>> hostReads, ownReads;
+  if (!saving) {
+    hostReads.emplace(top->GetParameterSetLock(), true, 1);
+    if (top != this) ownReads.emplace(GetParameterSetLock(), true, 1);
+  }
   StorePrepare(store);
   if (!basic) {
     if (saving)
@@ -320,6 +332,8 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
       }, noteFailure);
     }
   }
+  ownReads.reset();
+  hostReads.reset();
   StoreAdvancedSettings(store);
   if (saving) return;
   // The ramps of before the load end now, not at the next block: points the
@@ -447,8 +461,11 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
         LoadUpdateGUI();
       }, failed);
     }
-    // The loaded values for host reads, which take none of these locks.
+    // The loaded values for host reads, which take none of these locks, and
+    // the names for no-wait ones; a hosted plug-in's names reach them with
+    // its top's (whose records its load may have replaced).
     if (loading) PublishHostValues();
+    if (loading && root == this) PublishHostNames();
   }
   DisplayMappingChanges(0, nullptr);
   return ok;

@@ -520,7 +520,8 @@ TEST_F(RegistryTest, TouchesReachTheTouchHooks) {
 // A host's reads take the parameter-set lock only: a block holding the state
 // lock changes no answer; a rebuild holding the set lock keeps a waiting
 // reader until it ends (the reader then sees the new value) and gives a
-// no-wait reader (the audio thread) the fallback at once.
+// no-wait reader (the audio thread) at once the fallback for a value and
+// the name published last for a name.
 TEST_F(RegistryTest, HostReadsWaitOnlyForARebuild) {
   RegPlugin plugin;
   RegParam a(&plugin, u"A"), b(&plugin, u"B"), hidden(&plugin, u"H", false);
@@ -556,6 +557,8 @@ TEST_F(RegistryTest, HostReadsWaitOnlyForARebuild) {
   {
     ZNoWaitScope audio;
     EXPECT_FALSE(plugin.ReadHostValue(1, value));
+    EXPECT_EQ(U16(plugin.ReadHostName(1, false)), u"B");
+    EXPECT_TRUE(plugin.ReadHostName(2, false).IsEmpty());
   }
   std::atomic<bool> read{false};
   double seen = -1;

@@ -6,9 +6,18 @@
 // allocate nor wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/ZLock.h"
+#include "core/ZNoWaitScope.h"
+#include "core/ZStringFormatter.h"
+#include "data/ZMemoryStream.h"
 #include "plugin/ZMultiParameter.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZRaceTest.h"
@@ -243,6 +252,148 @@ TEST_F(MultiParameterRaceTest, MacroTargetsOfAHostedPlugInRaceTheirOwnersEdits) 
   host.QueueAutomation(0, index, 0.25);
   host.ProcessBlock(in.Get(), out.Get(), 256);
   EXPECT_NEAR(plugin.Sub.Drive.GetParameterEdited(), 0.25, 1e-9);
+}
+
+// Host threads read every parameter's name, short name and value text and
+// the names digest while the main thread loads, in turn, two states whose
+// macro controls differ in names, groups, modes, value modes and bindings,
+// and blocks roll: each read is the answer of one of the two states at
+// rest, never an empty one; a no-wait reader's names too.
+struct MacroSetting {
+  const char* Name;
+  const char* Group;
+  ZAudioPlugin::ZMultiParameter::ModeType Mode;
+  ZMultiParameterValueMode::Enum ValueMode;
+  const char* Target;  // none: no binding
+  bool Invert;
+  double Value;
+};
+
+struct HostAnswers {
+  std::vector<std::string> Reads;
+  std::string Digest;
+};
+
+std::string Utf8(const ZStringT<60>& text) {
+  const ZBuffer bytes = text.GetUTF8(0);
+  return std::string(reinterpret_cast<const char*>(bytes.GetData()), size_t(std::max<long long>(bytes.GetSize(), 0)));
+}
+
+// Per parameter: its short name, full name and value text.
+HostAnswers ReadHost(ZAudioPlugin& plugin, int count) {
+  HostAnswers answers;
+  for (int i = 0; i < count; ++i) {
+    answers.Reads.push_back(Utf8(plugin.ReadHostName(i, false)));
+    answers.Reads.push_back(Utf8(plugin.ReadHostName(i, true)));
+    answers.Reads.push_back(Utf8(plugin.ReadHostValueText(i)));
+  }
+  answers.Digest = Utf8(plugin.GetParameterNamesHash());
+  return answers;
+}
+
+std::string SaveBytes(ZRecordingHost& host) {
+  ZMemoryStream saved;
+  host.SaveSettings(saved);
+  return std::string(reinterpret_cast<const char*>(saved.GetData()), size_t(saved.GetSize()));
+}
+
+bool LoadBytes(ZRecordingHost& host, std::string bytes) {
+  ZBuffer buffer;
+  buffer.Attach(bytes.data(), (long long)bytes.size());
+  return host.LoadSettings(buffer);
+}
+
+TEST_F(MultiParameterRaceTest, HostReadsOfNamesAndTextsRaceStateLoads) {
+  using Multi = ZAudioPlugin::ZMultiParameter;
+  using VM = ZMultiParameterValueMode;
+  ZRecordingHost host;
+  MacroPlugin& plugin = host.Open(std::make_unique<MacroPlugin>(), 48000.0);
+  const MacroSetting settings[2][3] = {
+      {{"Blend", "Tone", Multi::ModeNormal, VM::ByFirstParameter, "Mix", false, 0.25},
+       {"Push", "", Multi::ModeNormal, VM::ByFirstParameter, "Drive", false, 0.6},
+       {"", "", Multi::ModeNormal, VM::Percents, nullptr, false, 0.5}},
+      {{"Wet", "", Multi::ModeNormal, VM::Percents, "Drive", false, 0.75},
+       {"Edge", "Drive", Multi::ModeNormal, VM::ByFirstParameter, "Mix", true, 0.6},
+       {"Third", "Banks", Multi::ModeBanks, VM::ByBankName, "Drive", false, 1.0 / 3}}};
+  std::string states[2];
+  HostAnswers answers[2];
+  int count = 0;
+  for (int s = 0; s < 2; ++s) {
+    for (int m = 0; m < 3; ++m) {
+      const MacroSetting& setting = settings[s][m];
+      Multi& multi = *plugin.GetMultiParameters()[m];
+      multi.SetUndefined();
+      multi.Name = setting.Name;
+      multi.Group = setting.Group;
+      multi.Mode = setting.Mode;
+      multi.ValueMode = setting.ValueMode;
+      multi.UpdateBankNames();
+      for (int b = 0; b < multi.BankNames.GetCount(); ++b)
+        multi.BankNames[b] = ZStringFormatter("Bank {0}").arg(b + 1).GetString();
+      multi.Speed.SetParameterEdited(0.0);  // no trailing: the targets settle at once
+      if (setting.Target) {
+        Bind(plugin, multi, ZStringT<60>(setting.Target), nullptr);
+        multi.Bindings[0]->Invert = setting.Invert;
+      }
+      multi.SetValueAndEdited(setting.Value);
+    }
+    ASSERT_TRUE(ZSaveAndLoad(host));
+    host.Tick();
+    states[s] = SaveBytes(host);
+    count = plugin.GetParameterCount();
+    answers[s] = ReadHost(plugin, count);
+    for (const std::string& read : answers[s].Reads) EXPECT_FALSE(read.empty()) << "state " << s;
+  }
+  ASSERT_EQ(answers[0].Reads.size(), answers[1].Reads.size()) << "the states keep the parameter set";
+  EXPECT_NE(answers[0].Reads, answers[1].Reads);
+  EXPECT_NE(answers[0].Digest, answers[1].Digest);
+
+  std::atomic<bool> reading{true};
+  std::atomic<int> passes{0}, strays{0};
+  std::string stray;  // the reader's alone until it is joined
+  std::thread reader([&] {
+    while (reading.load(std::memory_order_relaxed)) {
+      const HostAnswers now = ReadHost(plugin, count);
+      for (size_t k = 0; k < now.Reads.size(); ++k) {
+        if (now.Reads[k] == answers[0].Reads[k] || now.Reads[k] == answers[1].Reads[k]) continue;
+        if (strays.fetch_add(1) == 0) stray = "read " + std::to_string(k) + ": \"" + now.Reads[k] + "\"";
+      }
+      if (now.Digest != answers[0].Digest && now.Digest != answers[1].Digest && strays.fetch_add(1) == 0)
+        stray = "digest " + now.Digest;
+      passes.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  std::atomic<int> noWaitPasses{0}, noWaitStrays{0};
+  std::thread noWaitReader([&] {
+    const ZNoWaitScope noWait;
+    while (reading.load(std::memory_order_relaxed)) {
+      for (int i = 0; i < count; ++i)
+        for (const bool full : {false, true}) {
+          const size_t k = size_t(3 * i + (full ? 1 : 0));
+          const std::string name = Utf8(plugin.ReadHostName(i, full));
+          noWaitStrays += name != answers[0].Reads[k] && name != answers[1].Reads[k];
+        }
+      noWaitPasses.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  int last = 0, loads = 0;
+  const int blocks = ZRunRace(host, [](int) {}, [&](int round) {
+    last = round % 2;
+    ++loads;
+    EXPECT_TRUE(LoadBytes(host, states[last]));
+    host.Tick();
+  });
+  reading = false;
+  reader.join();
+  noWaitReader.join();
+  EXPECT_GT(blocks, 0);
+  EXPECT_GT(passes.load(), 0);
+  EXPECT_EQ(strays.load(), 0) << stray;
+  EXPECT_GT(noWaitPasses.load(), 0);
+  EXPECT_EQ(noWaitStrays.load(), 0);
+  std::printf("%d loads, %d blocks, %d passes (no-wait %d) over %d parameters\n", loads, blocks, passes.load(),
+              noWaitPasses.load(), count);
+  EXPECT_EQ(ReadHost(plugin, count).Reads, answers[last].Reads);
 }
 
 }  // namespace ZMultiParameterRaceTests
