@@ -14,7 +14,10 @@
 #include <lilv/lilv.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -326,7 +329,7 @@ public:
         XNextEvent(Display, &event);
       }
       Plugin.Run();
-      if (Idle) Idle->idle(Handle);
+      if (Idle && Handle) Idle->idle(Handle);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -371,11 +374,6 @@ public:
       if (Colours(picture) > 8) break;
     }
     return picture;
-  }
-  static void Dump(const Picture& p, const char* name) {
-    std::ofstream out(name, std::ios::binary);
-    out << "P6\n" << p.Width << " " << p.Height << "\n255\n";
-    for (unsigned long px : p.Pixels) { char c[3] = {char(px >> 16), char(px >> 8), char(px)}; out.write(c, 3); }
   }
   static size_t Colours(const Picture& picture) {
     std::vector<unsigned long> seen;
@@ -502,15 +500,121 @@ TEST_F(LV2Editor, APortEventRedrawsTheEditorWithoutAnEcho) {
   Host->SetControl(Mix, 30.0f);
   Host->Pump(20);
   const Picture moved = Host->Take();
-  ZLV2UITests::Host::Dump(first, "/tmp/lv2ui_first.ppm"); ZLV2UITests::Host::Dump(moved, "/tmp/lv2ui_moved.ppm");
   EXPECT_NE(moved, first) << "the Mix value the host set is not drawn";
   EXPECT_TRUE(Host->WritesTo(Mix).empty()) << "the editor sent the host's own value back: " << Text(Host->Writes);
-  for (auto& g : Host->Gestures) std::printf("gesture %u %d\n", g.first, int(g.second));
+  EXPECT_TRUE(Host->Gestures.empty()) << "the editor opened a gesture for the host's own value";
   Host->SetControl(Mix, 100.0f);
   Host->Pump(20);
   EXPECT_EQ(Host->Take(), first);
   EXPECT_TRUE(Host->WritesTo(Mix).empty());
   EXPECT_EQ(HostErrors, 0);
+}
+
+// The bounding box of the pixels two pictures of one size differ in:
+// left, top, right, bottom (inclusive); right < left when none.
+std::array<int, 4> Difference(const Picture& a, const Picture& b) {
+  std::array<int, 4> box{a.Width, a.Height, -1, -1};
+  for (int y = 0; y < a.Height; ++y)
+    for (int x = 0; x < a.Width; ++x) {
+      const size_t i = size_t(y) * size_t(a.Width) + size_t(x);
+      if (a.Pixels[i] == b.Pixels[i]) continue;
+      box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    }
+  return box;
+}
+
+// The user's edit in the editor reaches the host's port: where the Mix
+// control is drawn (what a host change of it redraws), ctrl and a right
+// click set its default, written as the port's value inside a gesture; the
+// host's port bringing it back draws no further write.
+TEST_F(LV2Editor, AnEditInTheEditorReachesTheMixPort) {
+  const Picture atDefault = Host->WaitPainted();
+  Host->SetControl(Mix, 30.0f);
+  Host->Pump(20);
+  const Picture moved = Host->Take();
+  ASSERT_EQ(moved.Width, atDefault.Width);
+  ASSERT_EQ(moved.Height, atDefault.Height);
+  const std::array<int, 4> box = Difference(atDefault, moved);
+  ASSERT_GE(box[2], box[0]) << "the Mix value the host set is not drawn";
+  Host->Writes.clear();
+  Host->Gestures.clear();
+  Host->Move((box[0] + box[2]) / 2, (box[1] + box[3]) / 2);
+  Host->Key(XK_Control_L, true);
+  Host->Button(3, true);
+  Host->Button(3, false);
+  Host->Key(XK_Control_L, false);
+  Host->Move(2, 2);
+  Host->Pump(10);
+  const std::vector<Write> writes = Host->WritesTo(Mix);
+  ASSERT_EQ(writes.size(), 1u) << Text(Host->Writes);
+  EXPECT_EQ(writes[0].Size, sizeof(float));
+  EXPECT_EQ(writes[0].Format, 0u);
+  EXPECT_EQ(writes[0].Value, 100.0f);
+  EXPECT_EQ(Host->Writes.size(), 1u) << "other ports written: " << Text(Host->Writes);
+  ASSERT_FALSE(Host->Gestures.empty());
+  EXPECT_EQ(Host->Gestures.front(), std::make_pair(uint32_t(Mix), true));
+  // The host's port holds the value now (the write function put it
+  // there): the next blocks change nothing and send nothing.
+  Host->Pump(20);
+  EXPECT_EQ(Host->WritesTo(Mix).size(), 1u) << Text(Host->Writes);
+  EXPECT_EQ(Host->Take(), atDefault);
+  EXPECT_EQ(HostErrors, 0);
+}
+
+// Cleanup takes the editor's window away, with no X error on either
+// connection.
+TEST_F(LV2Editor, CleanupLeavesNoWindowAndNoXError) {
+  StandardErrorCapture errors;
+  Host->WaitPainted();
+  const Window editor = Host->EditorWindow();
+  Host->Close();
+  Host->Pump(3);
+  EXPECT_TRUE(Host->Children().empty());
+  EXPECT_EQ(HostErrors, 0);
+  // The window is gone from the server: asking for it is an error.
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(Host->Display, editor, &attributes);
+  XSync(Host->Display, False);
+  EXPECT_EQ(HostErrors, 1) << "the editor's window is still on the server";
+  const std::string said = errors.Text();
+  EXPECT_EQ(said.find("X error"), std::string::npos) << said;
+}
+
+// Where no editor can show, instantiate makes none and returns null: no
+// display (none named, or one nobody serves), no parent window, or a parent
+// that is no window.
+TEST(LV2EditorWithoutDisplay, InstantiateReturnsNull) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display ? display : "";
+  struct Case {
+    const char* Name;
+    const char* Display;  // null: unset
+    bool Parent;
+    uintptr_t Window;  // 0: the host's own
+  };
+  const Case cases[] = {
+      {"no display", nullptr, true, 0x3a00007},
+      {"an unreachable display", ":4093", true, 0x3a00007},
+      {"no ui:parent", kept.empty() ? nullptr : kept.c_str(), false, 0},
+      {"a parent that is no window", kept.empty() ? nullptr : kept.c_str(), true, 0x1fffff07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Display) setenv("DISPLAY", c.Display, 1);
+    else unsetenv("DISPLAY");
+    {
+      Host host;
+      ASSERT_NE(host.Plugin.Instance, nullptr);
+      ASSERT_NE(host.Descriptor(), nullptr);
+      EXPECT_FALSE(host.Open(c.Parent, reinterpret_cast<void*>(c.Window)));
+      EXPECT_EQ(host.Handle, nullptr);
+      if (host.Display) {
+        EXPECT_TRUE(host.Children().empty());
+      }
+    }
+  }
+  if (display) setenv("DISPLAY", kept.c_str(), 1);
+  else unsetenv("DISPLAY");
 }
 }  // namespace
 }  // namespace ZLV2UITests
