@@ -31,6 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/ZScopedEnvironment.h"
+#include "support/ZStandardErrorCapture.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -200,39 +203,6 @@ int CountError(Display*, XErrorEvent*) {
   ++HostErrors;
   return 0;
 }
-
-// The standard error stream of the scope, read back (the module says its
-// X errors there).
-class StandardErrorCapture {
-public:
-  StandardErrorCapture() {
-    File = mkstemp(Path);
-    Saved = dup(2);
-    if (File >= 0) dup2(File, 2);
-  }
-  ~StandardErrorCapture() { Text(); }
-  StandardErrorCapture(const StandardErrorCapture&) = delete;
-  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-  std::string Text() {
-    if (File < 0) return Said;
-    fflush(stderr);
-    dup2(Saved, 2);
-    close(Saved);
-    std::ifstream in(Path);
-    std::stringstream text;
-    text << in.rdbuf();
-    close(File);
-    unlink(Path);
-    File = -1;
-    Said = text.str();
-    return Said;
-  }
-
-private:
-  char Path[32] = "/tmp/zlv2ui_stderrXXXXXX";
-  int File = -1, Saved = -1;
-  std::string Said;
-};
 
 // One call of the UI's write function.
 struct Write {
@@ -564,7 +534,7 @@ TEST_F(LV2Editor, AnEditInTheEditorReachesTheMixPort) {
 // Cleanup takes the editor's window away, with no X error on either
 // connection.
 TEST_F(LV2Editor, CleanupLeavesNoWindowAndNoXError) {
-  StandardErrorCapture errors;
+  ZStandardErrorCapture errors;
   Host->WaitPainted();
   const Window editor = Host->EditorWindow();
   Host->Close();
@@ -595,26 +565,24 @@ TEST(LV2EditorWithoutDisplay, InstantiateReturnsNull) {
   const Case cases[] = {
       {"no display", nullptr, true, 0x3a00007},
       {"an unreachable display", ":4093", true, 0x3a00007},
-      {"no ui:parent", kept.empty() ? nullptr : kept.c_str(), false, 0},
-      {"a parent that is no window", kept.empty() ? nullptr : kept.c_str(), true, 0x1fffff07},
+      {"no ui:parent", display ? kept.c_str() : nullptr, false, 0},
+      {"a parent that is no window", display ? kept.c_str() : nullptr, true, 0x1fffff07},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.Display) setenv("DISPLAY", c.Display, 1);
-    else unsetenv("DISPLAY");
-    {
-      Host host;
-      ASSERT_NE(host.Plugin.Instance, nullptr);
-      ASSERT_NE(host.Descriptor(), nullptr);
-      EXPECT_FALSE(host.Open(c.Parent, reinterpret_cast<void*>(c.Window)));
-      EXPECT_EQ(host.Handle, nullptr);
-      if (host.Display) {
-        EXPECT_TRUE(host.Children().empty());
-      }
+    ZScopedEnvironment environment;
+    if (c.Display) environment.Set("DISPLAY", c.Display);
+    else environment.Unset("DISPLAY");
+    Host host;
+    ASSERT_NE(host.Plugin.Instance, nullptr);
+    ASSERT_NE(host.Descriptor(), nullptr);
+    EXPECT_FALSE(host.Open(c.Parent, reinterpret_cast<void*>(c.Window)));
+    EXPECT_EQ(host.Handle, nullptr);
+    if (host.Display) {
+      EXPECT_TRUE(host.Children().empty());
     }
   }
-  if (display) setenv("DISPLAY", kept.c_str(), 1);
-  else unsetenv("DISPLAY");
 }
+
 }  // namespace
 }  // namespace ZLV2UITests
