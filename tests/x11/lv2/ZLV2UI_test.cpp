@@ -261,7 +261,6 @@ public:
   // Instantiates the UI with parent (the host's window unless told
   // otherwise); true when it made one.
   bool Open(bool withParent = true, void* parent = nullptr) {
-    Descriptor();
     const LV2UI_Descriptor* descriptor = Descriptor();
     if (!descriptor || !Plugin.Instance) return false;
     ParentFeature = {LV2_UI__parent, parent ? parent : reinterpret_cast<void*>(uintptr_t(Parent))};
