@@ -387,6 +387,19 @@ TEST(ZProductLV2, DamagedStatesAreRefusedWithNothingLost) {
   EXPECT_EQ(second.Save(), saved);
 }
 
+// What the editor's idle hands the host (the UI's write function and
+// ui:touch), taken afresh each time.
+struct Outgoing {
+  std::vector<std::pair<uint32_t, float>> Written;
+  std::vector<std::pair<uint32_t, bool>> Touched;
+  void Take(ZAudioPluginLV2Adapter& adapter) {
+    Written.clear();
+    Touched.clear();
+    adapter.TakeOutgoing([&](uint32_t port, float value) { Written.emplace_back(port, value); },
+                         [&](uint32_t port, bool grabbed) { Touched.emplace_back(port, grabbed); });
+  }
+};
+
 // What the plug-in changes reaches the host's ports through the editor's
 // idle (the UI's write function) inside its gesture (ui:touch), and the
 // host bringing those values back applies nothing again; a state load sends
@@ -394,14 +407,10 @@ TEST(ZProductLV2, DamagedStatesAreRefusedWithNothingLost) {
 TEST(ZProductLV2, ThePluginsChangesGoToTheHostAndTheirEchoIsNotApplied) {
   LV2Product host;
   host.Run();
-  std::vector<std::pair<uint32_t, float>> written;
-  std::vector<std::pair<uint32_t, bool>> touched;
-  auto take = [&] {
-    written.clear();
-    touched.clear();
-    host.Adapter->TakeOutgoing([&](uint32_t port, float value) { written.emplace_back(port, value); },
-                               [&](uint32_t port, bool grabbed) { touched.emplace_back(port, grabbed); });
-  };
+  Outgoing out;
+  const auto& written = out.Written;
+  const auto& touched = out.Touched;
+  auto take = [&] { out.Take(*host.Adapter); };
   take();
   EXPECT_TRUE(written.empty());
   const ZLV2Control& hype = host.Control("hype");
@@ -426,6 +435,51 @@ TEST(ZProductLV2, ThePluginsChangesGoToTheHostAndTheirEchoIsNotApplied) {
   ASSERT_EQ(host.Restore(DemoState()), LV2_STATE_SUCCESS);
   take();
   EXPECT_EQ(written.size(), host.Adapter->GetControls().size());
+}
+
+// The plug-in reports the host's own port values back as changes (its
+// notifications do not tell them apart): what the port holds is not
+// written back, nor is the gesture opened for it told; a value of the
+// plug-in's own still goes out, also one pending when the host's arrives
+// and one that follows within a withheld gesture.
+TEST(ZProductLV2, TheHostsOwnValuesAreNotSentBack) {
+  LV2Product host;
+  const ZLV2Control& mix = host.Control("mix");
+  const uint32_t port = uint32_t(host.Adapter->PortOfParameter(mix.HostIndex));
+  Outgoing out;
+  host.Port("mix") = 30.0f;
+  host.Run();
+  out.Take(*host.Adapter);
+  // Each step: one gesture's reports (ratios), then the values written and
+  // whether the gesture was told around them.
+  struct Step {
+    const char* What;
+    std::vector<double> Reports;
+    std::vector<float> Written;
+    bool Told;
+  };
+  const Step steps[] = {
+      {"the host's 30 % reported back: nothing to tell", {0.3}, {}, false},
+      {"within a withheld gesture the plug-in's own value goes out", {0.3, 0.6}, {60.0f}, true},
+      {"sent and not yet in the port: the port's old value is the plug-in's own", {0.3}, {30.0f}, true},
+      {"pending when the host's own is reported: the last one goes out", {0.8, 0.3}, {30.0f}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.What);
+    host.Adapter->StartAutomation(mix.HostIndex);
+    for (double ratio : step.Reports) host.Adapter->PerformAutomation(mix.HostIndex, ratio);
+    host.Adapter->FinishAutomation(mix.HostIndex);
+    out.Take(*host.Adapter);
+    std::vector<float> values;
+    for (const auto& [p, value] : out.Written) {
+      EXPECT_EQ(p, port);
+      values.push_back(value);
+    }
+    EXPECT_EQ(values, step.Written);
+    using Touches = std::vector<std::pair<uint32_t, bool>>;
+    const Touches told = step.Told ? Touches{{port, true}, {port, false}} : Touches{};
+    EXPECT_EQ(out.Touched, told);
+  }
 }
 
 // The factory presets are the preset window's files: each one's state

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ZStandardErrorCapture.h"
 #include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
 
@@ -304,38 +305,6 @@ PopUp OpenAndPick(HostWindow& host, int x, int y, unsigned button, int rowX, int
   return shown;
 }
 
-// What the process writes to standard error from its making to Text().
-class StandardErrorCapture {
-public:
-  StandardErrorCapture() {
-    File = mkstemp(Path);
-    Saved = dup(2);
-    if (File >= 0) dup2(File, 2);
-  }
-  ~StandardErrorCapture() { Text(); }
-  StandardErrorCapture(const StandardErrorCapture&) = delete;
-  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-  std::string Text() {
-    if (File < 0) return Said;
-    fflush(stderr);
-    dup2(Saved, 2);
-    close(Saved);
-    std::ifstream in(Path);
-    std::stringstream text;
-    text << in.rdbuf();
-    close(File);
-    unlink(Path);
-    File = -1;
-    Said = text.str();
-    return Said;
-  }
-
-private:
-  char Path[32] = "/tmp/zx11_stderrXXXXXX";
-  int File = -1, Saved = -1;
-  std::string Said;
-};
-
 // Whether a client of the server belongs to this process.
 bool OwnClient(Display* display, XID base) {
   XResClientIdSpec spec{base, XRES_CLIENT_ID_PID_MASK};
@@ -546,7 +515,7 @@ private:
 // the heap as after the second cycle; on the OpenGL road its renderer drew
 // the open editor.
 void CheckTwentyCycles(HostWindow& window, bool openGL) {
-  StandardErrorCapture errors;
+  ZStandardErrorCapture errors;
   std::map<std::string, long> second;
   std::pair<int, int> secondCounts;
   int renderer = 0;
@@ -885,7 +854,7 @@ TEST_F(X11Editor, ThePresetWindowMovesByADragOnItsCaption) {
 // window open: no X error, the server's resources as after the second
 // menu, no window of ours left on the screen.
 TEST_F(X11Editor, MenusAndThePresetWindowLeaveNoResourceAndNoError) {
-  StandardErrorCapture errors;
+  ZStandardErrorCapture errors;
   ASSERT_TRUE(Window->Open());
   ASSERT_TRUE(Window->WaitPainted(297, 310));
   std::map<std::string, long> second;

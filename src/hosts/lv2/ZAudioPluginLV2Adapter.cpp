@@ -99,14 +99,18 @@ ZAudioPluginLV2Adapter::ZAudioPluginLV2Adapter(ZAudioPlugin& plugin, int channel
     mOutgoing.reset(new std::atomic<float>[n]);
     mOutgoingDirty.reset(new std::atomic<bool>[n]);
     mEcho.reset(new std::atomic<float>[n]);
+    mHostHolds.reset(new std::atomic<float>[n]);
     mGestureBegun.reset(new std::atomic<bool>[n]);
     mGestureEnded.reset(new std::atomic<bool>[n]);
+    mGestureWithheld.reset(new std::atomic<bool>[n]);
     for (size_t i = 0; i < n; ++i) {
       mOutgoing[i].store(0.0f);
       mOutgoingDirty[i].store(false);
       mEcho[i].store(std::nanf(""));
+      mHostHolds[i].store(std::nanf(""));
       mGestureBegun[i].store(false);
       mGestureEnded[i].store(false);
+      mGestureWithheld[i].store(false);
     }
     SetChannels(mLayout.Channels, mLayout.Channels);
     // The host announces its longest block; without that, a block longer
@@ -158,7 +162,10 @@ void ZAudioPluginLV2Adapter::ReadControlPorts() {
   ZAudioPlugin& plugin = *GetPlugin();
   if (mAdoptPorts.exchange(false, std::memory_order_acq_rel)) {
     for (size_t i = 0; i < mControls.size(); ++i)
-      if (mMacroPorts[i]) mLastSeen[i] = *mMacroPorts[i];
+      if (mMacroPorts[i]) {
+        mLastSeen[i] = *mMacroPorts[i];
+        mHostHolds[i].store(mLastSeen[i], std::memory_order_relaxed);
+      }
     if (mEnabledPort) mLastEnabled = *mEnabledPort;
     mSeenAny = true;
     return;
@@ -168,6 +175,7 @@ void ZAudioPluginLV2Adapter::ReadControlPorts() {
     const float value = *mMacroPorts[i];
     if (mSeenAny && ZLV2SameBits(value, mLastSeen[i])) continue;
     mLastSeen[i] = value;
+    mHostHolds[i].store(value, std::memory_order_relaxed);
     // The host bringing back what the editor sent it: already applied.
     if (ZLV2SameBits(value, mEcho[i].load(std::memory_order_relaxed))) continue;
     double ratio = 0.0;
@@ -276,22 +284,50 @@ void ZAudioPluginLV2Adapter::Run(uint32_t samples) {
 
 // --- To the host -----------------------------------------------------------------------
 
+namespace {
+// The gesture this thread's report just opened (its adapter and control):
+// its value decides whether the host hears of it.
+struct ZLV2OpenedGesture {
+  const void* Adapter = nullptr;
+  int Control = -1;
+};
+thread_local ZLV2OpenedGesture ZLV2JustOpened;
+}  // namespace
+
 // A state load's values are not edits: no gesture for them.
 void ZAudioPluginLV2Adapter::StartAutomation(int parameter) {
   const int i = ControlOfParameter(parameter);
-  if (i >= 0 && !IsLoadingState()) mGestureBegun[size_t(i)].store(true, std::memory_order_release);
+  if (i < 0 || IsLoadingState()) return;
+  const bool pending = mGestureBegun[size_t(i)].exchange(true, std::memory_order_acq_rel);
+  ZLV2JustOpened = pending ? ZLV2OpenedGesture() : ZLV2OpenedGesture{this, i};
 }
 
 void ZAudioPluginLV2Adapter::FinishAutomation(int parameter) {
   const int i = ControlOfParameter(parameter);
-  if (i >= 0) mGestureEnded[size_t(i)].store(true, std::memory_order_release);
+  if (i < 0) return;
+  if (mGestureWithheld[size_t(i)].exchange(false, std::memory_order_acq_rel)) return;
+  mGestureEnded[size_t(i)].store(true, std::memory_order_release);
 }
 
 void ZAudioPluginLV2Adapter::PerformAutomation(int parameter, double value) {
   const int i = ControlOfParameter(parameter);
+  const ZLV2OpenedGesture opened = ZLV2JustOpened;
+  ZLV2JustOpened = ZLV2OpenedGesture();
   if (i < 0 || IsLoadingState()) return;
-  mOutgoing[size_t(i)].store(float(mControls[size_t(i)].FromRatio(value)), std::memory_order_relaxed);
-  mOutgoingDirty[size_t(i)].store(true, std::memory_order_release);
+  const size_t c = size_t(i);
+  const float port = float(mControls[c].FromRatio(value));
+  if (!mOutgoingDirty[c].load(std::memory_order_acquire) &&
+      ZLV2SameBits(port, mHostHolds[c].load(std::memory_order_relaxed))) {
+    // The host's own value: the gesture just opened for it is withheld.
+    if (opened.Adapter == this && opened.Control == i && mGestureBegun[c].exchange(false, std::memory_order_acq_rel))
+      mGestureWithheld[c].store(true, std::memory_order_release);
+    return;
+  }
+  // A value of the plug-in's own inside a withheld gesture: told now.
+  if (mGestureWithheld[c].exchange(false, std::memory_order_acq_rel))
+    mGestureBegun[c].store(true, std::memory_order_release);
+  mOutgoing[c].store(port, std::memory_order_relaxed);
+  mOutgoingDirty[c].store(true, std::memory_order_release);
 }
 
 void ZAudioPluginLV2Adapter::NotifyStateLoaded(bool) {

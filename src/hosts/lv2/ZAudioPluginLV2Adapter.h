@@ -71,6 +71,11 @@ public:
   int PortOfParameter(int index) const;
 
   // --- Facade overrides
+  // The plug-in reports every change, the host's own too: a value the
+  // host's port holds already (nothing of the plug-in's pending for it) is
+  // not sent back, nor the gesture opened for it, unless a value of the
+  // plug-in's own follows within that gesture. Start and Perform of one
+  // report come from one thread.
   void StartAutomation(int parameter) override;
   void PerformAutomation(int parameter, double value) override;
   void FinishAutomation(int parameter) override;
@@ -95,6 +100,7 @@ public:
       if (!mOutgoingDirty[i].exchange(false, std::memory_order_acq_rel)) continue;
       const float value = mOutgoing[i].load(std::memory_order_relaxed);
       mEcho[i].store(value, std::memory_order_relaxed);
+      mHostHolds[i].store(value, std::memory_order_relaxed);
       out(Port(i), value);
     }
     for (size_t i = 0; i < n; ++i)
@@ -159,9 +165,15 @@ private:
   std::unique_ptr<std::atomic<float>[]> mOutgoing;
   std::unique_ptr<std::atomic<bool>[]> mOutgoingDirty;
   std::unique_ptr<std::atomic<float>[]> mEcho;
-  // Gestures the plug-in opened and closed since the UI last looked.
+  // The value each control's port holds or is about to (the audio thread
+  // stores what a block reads, the UI thread what it sends); not a number
+  // before the first block.
+  std::unique_ptr<std::atomic<float>[]> mHostHolds;
+  // Gestures the plug-in opened and closed since the UI last looked, and
+  // those opened for the host's own value (not told).
   std::unique_ptr<std::atomic<bool>[]> mGestureBegun;
   std::unique_ptr<std::atomic<bool>[]> mGestureEnded;
+  std::unique_ptr<std::atomic<bool>[]> mGestureWithheld;
   // Set by a restore: the next block takes the ports' values as seen.
   std::atomic<bool> mAdoptPorts{false};
   Position mPosition;
