@@ -195,18 +195,30 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     const int index = HostIndex(host->Plugin(), Fader);
     ASSERT_GE(index, 0);
     std::atomic<bool> done{false};
-    // Loads begun, and calls (saves and loads) under way.
-    std::atomic<int> loads{0}, running{0};
+    // Loads begun, calls (saves and loads) under way, and points checked.
+    std::atomic<int> loads{0}, running{0}, checks{0};
     std::thread main([&] {
       for (int k = 0; !done.load(std::memory_order_acquire); ++k) {
         running.fetch_add(1, std::memory_order_acq_rel);
         host->Save();
         running.fetch_sub(1, std::memory_order_acq_rel);
         if (k % 2) {
+          const int seen = checks.load(std::memory_order_acquire);
           loads.fetch_add(1, std::memory_order_acq_rel);
           running.fetch_add(1, std::memory_order_acq_rel);
           host->Load();
           running.fetch_sub(1, std::memory_order_acq_rel);
+          // The next load waits for a point checked after this one (saves
+          // go on meanwhile): loads back to back would pass over every
+          // point where blocks are slow (a sanitizer's build).
+          for (int w = 0; w < 2000 && checks.load(std::memory_order_acquire) == seen &&
+                          !done.load(std::memory_order_acquire);
+               ++w) {
+            running.fetch_add(1, std::memory_order_acq_rel);
+            host->Save();
+            running.fetch_sub(1, std::memory_order_acq_rel);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -224,6 +236,13 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     for (int i = 0; i < MostPoints && (checked < Wanted || held == 0); ++i, ++sent) {
       // Values a float holds, each apart from the one before.
       const double value = double(i % 31 + 1) / 32.0;
+      // Every fourth point waits for a call to be under way (a bounded
+      // wait, in short sleeps, whose wake-ups land inside the other
+      // thread's calls on one processor too): else they may never meet.
+      if (i % 4 == 0)
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+             running.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until;)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
       const int before = loads.load(std::memory_order_acquire);
       const bool busy = running.load(std::memory_order_acquire) > 0;
       host->Automate(index, 0, value);
@@ -236,6 +255,7 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
       const double read = host->Value(index);
       if (loads.load(std::memory_order_acquire) != before) continue;  // a newer load
       ++checked;
+      checks.fetch_add(1, std::memory_order_acq_rel);
       held += busy;
       if (read != value) lost.push_back(std::to_string(i) + ": " + std::to_string(read) + " for " + std::to_string(value));
     }
