@@ -197,6 +197,8 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     std::atomic<bool> done{false};
     // Loads begun, calls (saves and loads) under way, and points checked.
     std::atomic<int> loads{0}, running{0}, checks{0};
+    // A point waits for a call: the calls then follow each other at once.
+    std::atomic<bool> wanted{false};
     std::thread main([&] {
       for (int k = 0; !done.load(std::memory_order_acquire); ++k) {
         running.fetch_add(1, std::memory_order_acq_rel);
@@ -217,10 +219,10 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
             running.fetch_add(1, std::memory_order_acq_rel);
             host->Save();
             running.fetch_sub(1, std::memory_order_acq_rel);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!wanted.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!wanted.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
     long sample = 0;
@@ -237,15 +239,19 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
       // Values a float holds, each apart from the one before.
       const double value = double(i % 31 + 1) / 32.0;
       // Every fourth point waits for a call to be under way (a bounded
-      // wait, in short sleeps, whose wake-ups land inside the other
-      // thread's calls on one processor too): else they may never meet.
-      if (i % 4 == 0)
+      // wait in short sleeps, while the calls follow each other at once, so
+      // that a wake-up lands inside one on one processor too): else the two
+      // may never meet.
+      if (i % 4 == 0) {
+        wanted.store(true, std::memory_order_release);
         for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
              running.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until;)
           std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
       const int before = loads.load(std::memory_order_acquire);
       const bool busy = running.load(std::memory_order_acquire) > 0;
       host->Automate(index, 0, value);
+      wanted.store(false, std::memory_order_release);
       // Two blocks that begin with no call under way.
       for (int b = 0, free = 0; b < 100000 && free < 2; ++b) {
         const bool idle = running.load(std::memory_order_acquire) == 0;
