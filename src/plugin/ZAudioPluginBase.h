@@ -564,17 +564,34 @@ public:
   void ScheduleAutomationEventEdited(int index, double value);
   // Host automation: the edited value of host parameter index, and its
   // processing value at the host sample offset of the coming block, reached
-  // by the shape (the first block after a set-up too). Only
+  // by the shape (the first block after a set-up too). On the thread that
+  // runs the blocks (a no-wait thread: the adapters' block calls) it only
   // tries the parameter, processing and state locks; a value that finds one
   // busy is kept (the newest per record) and applied at the start of the
-  // next block (ApplyKeptHostAutomation). A NaN value is ignored. Any thread,
-  // several at once; allocates nothing; catches all.
+  // next block (ApplyKeptHostAutomation). From any other thread while
+  // blocks run it takes no lock at all: the value is kept with its offset
+  // and shape for the next block, as a request just before that block
+  // would apply it, and host reads answer it meanwhile (a lock held there
+  // would make a block that starts meanwhile pass dry). A NaN value is
+  // ignored. Any thread, several at once; allocates nothing; catches all.
   void ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape = HostPointRamp);
-  // Applies the kept host values at offset 0, each as a request of its own
-  // (one that finds a lock busy again stays kept unless a newer one came).
-  // Audio thread, at the start of a block before its locks are taken; no
-  // allocation, never waits; catches all.
+  // The editor's change of host record index, whose edited value is set
+  // already: its processing value ramps in over the automation offset from
+  // the next block, handed over as a kept value (no lock). False when no
+  // block ran within the last second or nothing can keep it: the caller
+  // then sets it itself. Main thread; allocates nothing, never waits.
+  bool KeepEditorAutomation(int index, double value);
+  // Blocks ran within about the last second and the calling thread is not
+  // one that runs them: what it hands the road goes as kept values or
+  // pending work, never under the road's locks. Any thread.
+  bool IsBesideRunningBlocks() const;
+  // Applies the kept host values, each as a request of its own at its
+  // offset (one that finds a lock busy again stays kept unless a newer one
+  // came). Audio thread, at the start of a block before its locks are
+  // taken; no allocation, never waits; catches all.
   void ApplyKeptHostAutomation();
+  // The newest kept value of host record index, if one waits. Any thread.
+  bool ReadKeptHostValue(int index, double& value) const;
   // Drops the pending ramp of one parameter. Waits for the state lock.
   void RemoveAutomationEventsForParameter(int index);
   // Drops every ramp (processing values stay) and tops the ramp pool and
@@ -901,13 +918,25 @@ protected:
   struct KeptHostValues {
     int32 Count = 0;
     std::unique_ptr<std::atomic<uint64>[]> Values;
+    // How each applies: its offset, shape and whether its edited value is
+    // set already (KeptHow); written before the value, read after it.
+    std::unique_ptr<std::atomic<uint32>[]> How;
   };
   static constexpr uint64 NoKeptValue = ~uint64(0);
+  // A kept value's offset (24 bits), shape and edited-already mark.
+  static uint32 KeptHow(int offset, HostPointShape shape, bool edited) {
+    return uint32(std::clamp(offset, 0, 0xFFFFFF)) | uint32(shape) << 24 | (edited ? 1u << 28 : 0u);
+  }
+  // Keeps value with how in record index's slot; false without one.
+  bool KeepHostValue(int index, double value, uint32 how);
   std::atomic<KeptHostValues*> mKeptHostValues{nullptr};
   std::vector<std::unique_ptr<KeptHostValues>> mKeptHostValueSets;  // main thread
   std::atomic<bool> mAnyKeptHostValue{false};
   // The request under the locks it tries: false when one was busy.
-  bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape);
+  // edited: the edited value is set already (the editor's change), so the
+  // processing value follows even where the edited one does not change,
+  // and a value the host may only read is set too.
+  bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape, bool edited = false);
   // Automation ramps: ScheduleAutomationEvent with the state lock held;
   // hold schedules a point at the current value too (where a later point's
   // segment starts).
@@ -919,6 +948,9 @@ protected:
   bool IsStateLoading() const;
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
+  // The thread that ran the last block (its requests are the road's own).
+  // Last among the members: the road's hot ones keep their places.
+  std::atomic<uint32> mBlockThread{0};
 
 private:
   // Swaps the contents of two unnumbered records.

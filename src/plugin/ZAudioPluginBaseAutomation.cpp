@@ -278,7 +278,11 @@ void ZAudioPluginBase::InterpolationClear() {
   auto grown = std::make_unique<KeptHostValues>();
   grown->Count = count;
   grown->Values = std::make_unique<std::atomic<uint64>[]>(size_t(count));
-  for (int32 i = 0; i < count; ++i) grown->Values[i].store(NoKeptValue, std::memory_order_relaxed);
+  grown->How = std::make_unique<std::atomic<uint32>[]>(size_t(count));
+  for (int32 i = 0; i < count; ++i) {
+    grown->Values[i].store(NoKeptValue, std::memory_order_relaxed);
+    grown->How[i].store(KeptHow(0, HostPointStep, false), std::memory_order_relaxed);
+  }
   // Published first, then the old values moved over: a request that kept
   // its value in the old set meanwhile is moved with them, and one that
   // comes to the new set first wins, as the newer.
@@ -288,8 +292,12 @@ void ZAudioPluginBase::InterpolationClear() {
   if (!kept) return;
   for (int32 i = 0; i < kept->Count; ++i) {
     const uint64 bits = kept->Values[i].exchange(NoKeptValue, std::memory_order_acq_rel);
+    if (bits == NoKeptValue) continue;
+    const uint32 how = kept->How[i].load(std::memory_order_relaxed);
     uint64 none = NoKeptValue;
-    if (bits != NoKeptValue && fresh.Values[i].compare_exchange_strong(none, bits, std::memory_order_acq_rel))
+    if (fresh.Values[i].load(std::memory_order_relaxed) != NoKeptValue) continue;
+    fresh.How[i].store(how, std::memory_order_relaxed);
+    if (fresh.Values[i].compare_exchange_strong(none, bits, std::memory_order_acq_rel))
       mAnyKeptHostValue.store(true, std::memory_order_release);
   }
 }
@@ -413,8 +421,36 @@ void ZAudioPluginBase::InterpolationFinish() {
 
 // --- Host automation --------------------------------------------------------------------
 
+bool ZAudioPluginBase::IsBesideRunningBlocks() const {
+  if (ZIsNoWaitThread()) return false;
+  // No block yet: nothing runs beside.
+  const uint32 blocks = mBlockThread.load(std::memory_order_relaxed);
+  return blocks != 0 && blocks != ZCurrentThreadID() &&
+         std::llabs(GetTimeMilliseconds() - GetLastProcessedBlockTime()) <= RunningWindowMs;
+}
+
+bool ZAudioPluginBase::KeepHostValue(int index, double value, uint32 how) {
+  KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
+  if (!kept || index < 0 || index >= kept->Count) return false;
+  kept->How[index].store(how, std::memory_order_relaxed);
+  kept->Values[index].store(std::bit_cast<uint64>(value), std::memory_order_release);
+  mAnyKeptHostValue.store(true, std::memory_order_release);
+  return true;
+}
+
+bool ZAudioPluginBase::ReadKeptHostValue(int index, double& value) const {
+  KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
+  if (!kept || index < 0 || index >= kept->Count) return false;
+  const uint64 bits = kept->Values[index].load(std::memory_order_acquire);
+  if (bits == NoKeptValue) return false;
+  value = std::bit_cast<double>(bits);
+  return true;
+}
+
 void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
   if (std::isnan(value)) return;
+  // Beside running blocks: no lock, the next block takes it.
+  if (IsBesideRunningBlocks() && KeepHostValue(index, value, KeptHow(offset, shape, false))) return;
   KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
   std::atomic<uint64>* slot = kept && index >= 0 && index < kept->Count ? &kept->Values[index] : nullptr;
   // Cleared before the tries: a value kept while this request holds the
@@ -423,8 +459,12 @@ void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, doubl
   // During a state load the value is kept even when it applied: the load
   // may set its own afterwards, and the host's is the newer.
   if ((TryHostAutomationRequest(offset, index, value, shape) && !IsStateLoading()) || !slot) return;
-  slot->store(std::bit_cast<uint64>(value), std::memory_order_release);
-  mAnyKeptHostValue.store(true, std::memory_order_release);
+  KeepHostValue(index, value, KeptHow(0, HostPointStep, false));
+}
+
+bool ZAudioPluginBase::KeepEditorAutomation(int index, double value) {
+  if (std::isnan(value) || !IsBesideRunningBlocks()) return false;
+  return KeepHostValue(index, value, KeptHow(mAutomationOffset, HostPointRamp, true));
 }
 
 bool ZAudioPluginBase::IsStateLoading() const { return mInterface && mInterface->IsLoadingState(); }
@@ -440,19 +480,27 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
   if (!kept) return;
   for (int32 i = 0; i < kept->Count; ++i) {
     std::atomic<uint64>& slot = kept->Values[i];
-    if (slot.load(std::memory_order_relaxed) == NoKeptValue) continue;
-    const uint64 bits = slot.exchange(NoKeptValue, std::memory_order_acq_rel);
-    if (bits == NoKeptValue || TryHostAutomationRequest(0, i, std::bit_cast<double>(bits), HostPointStep)) continue;
-    // Still busy: kept again unless a newer value came meanwhile, and the
-    // rest wait as they are.
-    uint64 none = NoKeptValue;
-    slot.compare_exchange_strong(none, bits, std::memory_order_acq_rel);
+    const uint64 bits = slot.load(std::memory_order_acquire);
+    if (bits == NoKeptValue) continue;
+    const uint32 how = kept->How[i].load(std::memory_order_relaxed);
+    const int offset = int(how & 0xFFFFFF);
+    const auto shape = HostPointShape((how >> 24) & 0xF);
+    const bool edited = (how >> 28) & 1;
+    if (TryHostAutomationRequest(offset, i, std::bit_cast<double>(bits), shape, edited)) {
+      // Cleared once applied, so that a host read meanwhile answers it;
+      // a newer value kept meanwhile stays for the next block.
+      uint64 taken = bits;
+      slot.compare_exchange_strong(taken, NoKeptValue, std::memory_order_acq_rel);
+      continue;
+    }
+    // Still busy: it and the rest wait as they are.
     mAnyKeptHostValue.store(true, std::memory_order_release);
     return;
   }
 }
 
-bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
+bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape,
+                                                bool edited) {
   // Everything on this path only tries its locks, parameter proxies too.
   ZNoWaitScope noWait;
   const uint32 self = ZCurrentThreadID();
@@ -472,16 +520,16 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
     if (index < 0 || index >= limit) return;
     ZParameter& parameter = *mAutomata[index].Parameter;
     // What a host sees read-only it cannot set either.
-    if (mInterface && parameter.IsHostReadOnly()) return;
+    if (mInterface && parameter.IsHostReadOnly() && !edited) return;
     ZPlugin* plugin = parameter.GetPlugin();
     auto* owner = plugin && plugin != static_cast<ZPlugin*>(this) ? dynamic_cast<ZAudioPluginBase*>(plugin) : nullptr;
     if (owner) {
       // Kept here when the hosted plug-in is busy: its own blocks may not
       // run through its entry.
-      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value, shape);
+      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value, shape, edited);
       return;
     }
-    const bool changed = parameter.SetParameterEdited(value);
+    const bool changed = parameter.SetParameterEdited(value) || edited;
     const bool stepped = parameter.GetSetting(ZParameter::Stepped);
     if (!changed) {
       // A ramp's point at the value it holds still starts the next

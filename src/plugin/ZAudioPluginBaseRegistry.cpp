@@ -222,7 +222,8 @@ ZAudioPluginBase::ZHostReadLock::ZHostReadLock(ZAudioPluginBase& plugin)
 
 bool ZAudioPluginBase::ReadHostValue(int index, double& value) {
   bool published = false;
-  ReadHostParameter(index, [&](ZParameter& p) { published = p.ReadPublishedEdited(value); });
+  // A value handed over for the next block is the parameter's newest.
+  ReadHostParameter(index, [&](ZParameter& p) { published = ReadKeptHostValue(index, value) || p.ReadPublishedEdited(value); });
   return published;
 }
 
@@ -230,7 +231,7 @@ ZStringT<60> ZAudioPluginBase::ReadHostValueText(int index) {
   ZStringT<60> text;
   ReadHostParameter(index, [&](ZParameter& p) {
     double value;
-    if (p.ReadPublishedEdited(value)) text = p.GetParameterValueTextFrom01(value);
+    if (ReadKeptHostValue(index, value) || p.ReadPublishedEdited(value)) text = p.GetParameterValueTextFrom01(value);
   });
   return text;
 }
@@ -351,10 +352,14 @@ void ZAudioPluginBase::ZAutomaton::OnSendAutomationHandler(ZOnNotifyParams&) {
 }
 
 void ZAudioPluginBase::ZAutomaton::OnStartAutomationHandler(ZOnNotifyParams&) {
+  // Blocks run: the change ramps in over the automation offset from the
+  // next one, handed over without a lock (one held here would make a block
+  // starting meanwhile pass dry). The edited value is read as it stands
+  // (its storage is atomic).
+  if (Plugin->IsBesideRunningBlocks() && Plugin->KeepEditorAutomation(HostIndex, Parameter->GetParameterEdited()))
+    return;
   double value;
   if (!ReadEdited(value)) return;
-  // A block processed within the last second: the audio thread runs, so
-  // the change ramps in over the automation offset.
   if (std::llabs(GetTimeMilliseconds() - Plugin->GetLastProcessedBlockTime()) < 1025) {
     Plugin->ScheduleAutomationEvent(Plugin->GetAutomationOffset(), HostIndex, value);
     return;

@@ -119,7 +119,11 @@ public:
   // either is busy). An edit from the user-interface side (the editor's
   // controls and menus, undo, SetBypass) holds the owner's state lock,
   // waiting, around both setters, and reads values the audio thread writes
-  // under it too (exclusively); a load holds the processing and state
+  // under it too (exclusively), except while blocks run: then an automated
+  // host parameter's edit sets the edited value alone and hands the
+  // processing value to the next block as a kept host value, and a macro
+  // control's run waits for the next sub-block (no lock a block needs is
+  // taken beside it); a load holds the processing and state
   // locks, but for a value load (ZAudioPlugin::ApplyValueLoad), which sets
   // edited values under the main lock alone and leaves the processing
   // values to the audio thread (a host point's edited value written at the

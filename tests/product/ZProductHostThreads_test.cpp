@@ -506,4 +506,68 @@ TEST(ZProductHostThreads, TheABSwitchDuringPlaybackResetsTransitionsSafely) {
   EXPECT_TRUE(multi.TransitionPosition >= 0.0 && multi.TransitionPosition <= 1.0);
 }
 
+// The editor's changes (a fader, and a switch, which applies at once) and
+// a host's values set from a thread of its own (a generic-controls window's
+// VST 2 setParameter) while blocks roll flat out: none takes the road's
+// locks, so no block passes the dry signal (each did now and then: a
+// block starting while one held the state lock), and each takes effect by
+// the next block, read back as set.
+TEST(ZProductHostThreads, EditsAndHostValuesFromOtherThreadsNeverPassADryBlock) {
+  Instance busy;
+  ZAudioPlugin& plugin = *busy.Host->GetPlugin();
+  const int latency = plugin.GetFull_Latency();
+  // By the host's name, or its start ("Mix (Fire)": the setting it shows).
+  auto index = [&](const char* name, bool whole) {
+    const ZStringT<60> wanted(name);
+    for (int i = 0; i < plugin.GetParameterCount(); ++i) {
+      const ZStringT<60> id = plugin.GetParameterIDForHost(i, false);
+      if ((whole ? id : id.GetSubString(0, wanted.GetLength())).CompareCS(wanted) == 0) return i;
+    }
+    return -1;
+  };
+  const int mix = index("Mix", false), limit = index("Limit", true), feedback = index("Feedback", false);
+  ASSERT_GE(mix, 0);
+  ASSERT_GE(limit, 0);
+  ASSERT_GE(feedback, 0);
+  ZParameter& fader = *plugin.GetParameter(mix);
+  ZParameter& button = *plugin.GetParameter(limit);
+  std::atomic<bool> rolling{false}, done{false};
+  std::atomic<int> edits{0};
+  double lastFader = 0.0, lastButton = 0.0, lastHost = 0.0;
+  std::thread editor([&] {
+    while (!rolling.load()) std::this_thread::yield();
+    for (int k = 0; !done.load(); ++k) {
+      // As the editor's controls report a change.
+      lastFader = 0.3 + 0.4 * ((k % 50) / 50.0);
+      fader.SetParameterEdited(lastFader);
+      fader.NotifyChanged(true, false, true);
+      if (k % 7 == 0) {
+        lastButton = (k / 7) % 2 ? 1.0 : 0.0;
+        button.SetParameterEdited(lastButton);
+        button.NotifyChanged(true, false, true);
+      }
+      lastHost = 0.2 + 0.5 * ((k % 13) / 13.0);
+      plugin.ProcessHostAutomationRequest(0, feedback, lastHost);
+      double read = -1.0;
+      EXPECT_TRUE(plugin.ReadHostValue(feedback, read));
+      EXPECT_EQ(read, lastHost) << "a host value read back at once";
+      edits.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const std::vector<float> rendered = Roll(*busy.Host, 600 * Block, [&](int b) {
+    if (b == 8) rolling = true;
+  }, false);
+  done = true;
+  editor.join();
+  EXPECT_GT(edits.load(), 20);
+  EXPECT_EQ(DryBlocks(rendered, latency), 0) << "blocks passed the dry signal";
+  // Taken by the next blocks (the editor's changes ramp in over the
+  // automation offset).
+  Roll(*busy.Host, 16 * Block, [](int) {}, false);
+  EXPECT_EQ(fader.GetParameterProcessing(), fader.GetParameterEdited());
+  EXPECT_EQ(button.GetParameterProcessing(), lastButton);
+  EXPECT_NEAR(plugin.GetParameter(feedback)->GetParameterProcessing(), lastHost, 1e-9);
+}
+
 }  // namespace

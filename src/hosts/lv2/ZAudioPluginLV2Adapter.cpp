@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/ZException.h"
+#include "core/ZNoWaitScope.h"
 #include "data/ZBuffer.h"
 #include "data/ZMemoryStream.h"
 #include "hosts/ZHostAdapterShared.h"
@@ -261,6 +262,8 @@ void ZAudioPluginLV2Adapter::AdvancePosition(uint32_t samples) {
 }
 
 void ZAudioPluginLV2Adapter::Run(uint32_t samples) {
+  // The block's own thread: its port values go inline.
+  ZNoWaitScope noWait;
   // A block of no samples only tells the latency (hosts ask so).
   if (samples == 0) {
     if (mLatencyPort) *mLatencyPort = float(GetRecordedLatency() < 0 ? 0 : GetRecordedLatency());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/ZException.h"
+#include "core/ZNoWaitScope.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPlugin.h"
@@ -47,6 +48,8 @@ constexpr int ZVST3MaxSlots = 256;
 tresult ZAudioPluginVST3Adapter::process(ProcessData& data) {
   if (data.numSamples < 0) return kResultOk;
   ZVST3ProcessingScope scope(this);
+  // The block's own thread: its points go inline, on their samples.
+  ZNoWaitScope noWait;
   if (data.numSamples == 0) {
     // A flush (hosts send it while stopped): the changes apply now, each at
     // the start of the next block, and nothing else runs.

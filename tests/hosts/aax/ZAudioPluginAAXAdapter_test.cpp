@@ -313,7 +313,9 @@ TEST_F(AAXAdapterTest, HostUpdatesTryTheStateLockAndKeepABusyValue) {
     host.Adapter->UpdateParameterNormalizedValue(gain.c_str(), 0.75, 0);
     double value = -1.0;
     host.Adapter->GetParameterNormalizedValue(gain.c_str(), &value);
-    EXPECT_EQ(value, 0.25);  // a read takes no state lock
+    // A read takes no state lock, and answers the newest value the host
+    // set, kept for the next block.
+    EXPECT_EQ(value, 0.75);
   }
   EXPECT_DOUBLE_EQ(plugin.Gain.GetParameterEdited(), 0.25);
   double kit = 0.0;
