@@ -185,6 +185,14 @@ void ZAudioPluginBase::UndoLoad(ZUndoItem& item) {
       if (!record) continue;
       record->LastSentValue = entry.Value;
       ZParameter& parameter = *record->Parameter;
+      // Beside running blocks the next block takes it at its start, as a
+      // host's step: a state lock held here would make a block starting
+      // meanwhile pass dry.
+      if (IsBesideRunningBlocks() && KeepHostValue(entry.Index, entry.Value, KeptHow(0, HostPointStep, true))) {
+        parameter.SetParameterEdited(entry.Value);
+        if (mInterface) mInterface->SendAutomation(entry.Index, entry.Value);
+        continue;
+      }
       ZPlugin* owner = parameter.GetPlugin();
       ZLockerT<1> state(owner ? &owner->GetStateLock() : nullptr, true, 1);
       if (parameter.SetParameterEdited(entry.Value)) {

@@ -506,8 +506,8 @@ TEST(ZProductHostThreads, TheABSwitchDuringPlaybackResetsTransitionsSafely) {
   EXPECT_TRUE(multi.TransitionPosition >= 0.0 && multi.TransitionPosition <= 1.0);
 }
 
-// The editor's changes (a fader, and a switch, which applies at once) and
-// a host's values set from a thread of its own (a generic-controls window's
+// The editor's changes (a fader, and a switch, which applies at once),
+// undo and redo of them, and a host's values set from a thread of its own (a generic-controls window's
 // VST 2 setParameter) while blocks roll flat out: none takes the road's
 // locks, so no block passes the dry signal (each did now and then: a
 // block starting while one held the state lock), and each takes effect by
@@ -545,6 +545,11 @@ TEST(ZProductHostThreads, EditsAndHostValuesFromOtherThreadsNeverPassADryBlock) 
         lastButton = (k / 7) % 2 ? 1.0 : 0.0;
         button.SetParameterEdited(lastButton);
         button.NotifyChanged(true, false, true);
+      }
+      // An undo and a redo of the fader's edits now and then.
+      if (k % 17 == 16) {
+        plugin.Undo();
+        plugin.Redo();
       }
       lastHost = 0.2 + 0.5 * ((k % 13) / 13.0);
       plugin.ProcessHostAutomationRequest(0, feedback, lastHost);
