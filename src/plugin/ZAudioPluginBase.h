@@ -564,17 +564,22 @@ public:
   void ScheduleAutomationEventEdited(int index, double value);
   // Host automation: the edited value of host parameter index, and its
   // processing value at the host sample offset of the coming block, reached
-  // by the shape (the first block after a set-up too). On the thread that
-  // runs the blocks (a no-wait thread: the adapters' block calls) it only
-  // tries the parameter, processing and state locks; a value that finds one
-  // busy is kept (the newest per record) and applied at the start of the
-  // next block (ApplyKeptHostAutomation). From any other thread while
-  // blocks run it takes no lock at all: the value is kept with its offset
-  // and shape for the next block, as a request just before that block
-  // would apply it, and host reads answer it meanwhile (a lock held there
-  // would make a block that starts meanwhile pass dry). A NaN value is
-  // ignored. Any thread, several at once; allocates nothing; catches all.
+  // by the shape (the first block after a set-up too). Only tries the
+  // parameter, processing and state locks; a value that finds one busy is
+  // kept (the newest per record) and applied at the start of the next block
+  // (ApplyKeptHostAutomation). A NaN value is ignored. For the thread that
+  // runs the blocks (the adapters' block calls); allocates nothing; catches
+  // all.
   void ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape = HostPointRamp);
+  // The same for a format whose values may come from any thread (VST 2's
+  // setParameter, an Audio Unit's SetParameter, the AAX updates): from a
+  // thread other than the one running the blocks, while they run, it takes
+  // no lock at all: the value is kept with its offset and shape for the
+  // next block, as a request just before that block would apply it, and
+  // host reads answer it meanwhile (a lock held there would make a block
+  // that starts meanwhile pass dry). Any thread, several at once.
+  void ProcessHostAutomationRequestAnyThread(int offset, int index, double value,
+                                             HostPointShape shape = HostPointRamp);
   // The editor's change of host record index, whose edited value is set
   // already: its processing value ramps in over the automation offset from
   // the next block, handed over as a kept value (no lock). False when no
@@ -921,6 +926,10 @@ protected:
     // How each applies: its offset, shape and whether its edited value is
     // set already (KeptHow); written before the value, read after it.
     std::unique_ptr<std::atomic<uint32>[]> How;
+    // The thread that ran the last block (its requests are the road's
+    // own). Here, not among the plug-in's members, where it would move the
+    // road's hot ones.
+    std::atomic<uint32> BlockThread{0};
   };
   static constexpr uint64 NoKeptValue = ~uint64(0);
   // A kept value's offset (24 bits), shape and edited-already mark.
@@ -932,11 +941,18 @@ protected:
   std::atomic<KeptHostValues*> mKeptHostValues{nullptr};
   std::vector<std::unique_ptr<KeptHostValues>> mKeptHostValueSets;  // main thread
   std::atomic<bool> mAnyKeptHostValue{false};
+  // The block's thread into the kept set. Audio thread, once a block.
+  void NoteBlockThread(uint32 self) {
+    if (KeptHostValues* kept = mKeptHostValues.load(std::memory_order_relaxed)) [[likely]]
+      kept->BlockThread.store(self, std::memory_order_relaxed);
+  }
   // The request under the locks it tries: false when one was busy.
   // edited: the edited value is set already (the editor's change), so the
   // processing value follows even where the edited one does not change,
   // and a value the host may only read is set too.
-  bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape, bool edited = false);
+  // (Two builds: the road's own requests keep the plain one.)
+  template <bool Edited = false>
+  bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape);
   // Automation ramps: ScheduleAutomationEvent with the state lock held;
   // hold schedules a point at the current value too (where a later point's
   // segment starts).
@@ -948,9 +964,6 @@ protected:
   bool IsStateLoading() const;
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
-  // The thread that ran the last block (its requests are the road's own).
-  // Last among the members: the road's hot ones keep their places.
-  std::atomic<uint32> mBlockThread{0};
 
 private:
   // Swaps the contents of two unnumbered records.

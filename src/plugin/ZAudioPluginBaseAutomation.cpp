@@ -286,6 +286,7 @@ void ZAudioPluginBase::InterpolationClear() {
   // Published first, then the old values moved over: a request that kept
   // its value in the old set meanwhile is moved with them, and one that
   // comes to the new set first wins, as the newer.
+  if (kept) grown->BlockThread.store(kept->BlockThread.load(std::memory_order_relaxed), std::memory_order_relaxed);
   KeptHostValues& fresh = *grown;
   mKeptHostValues.store(grown.get(), std::memory_order_release);
   mKeptHostValueSets.push_back(std::move(grown));
@@ -424,7 +425,8 @@ void ZAudioPluginBase::InterpolationFinish() {
 bool ZAudioPluginBase::IsBesideRunningBlocks() const {
   if (ZIsNoWaitThread()) return false;
   // No block yet: nothing runs beside.
-  const uint32 blocks = mBlockThread.load(std::memory_order_relaxed);
+  const KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
+  const uint32 blocks = kept ? kept->BlockThread.load(std::memory_order_relaxed) : 0;
   return blocks != 0 && blocks != ZCurrentThreadID() &&
          std::llabs(GetTimeMilliseconds() - GetLastProcessedBlockTime()) <= RunningWindowMs;
 }
@@ -447,10 +449,16 @@ bool ZAudioPluginBase::ReadKeptHostValue(int index, double& value) const {
   return true;
 }
 
-void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
+void ZAudioPluginBase::ProcessHostAutomationRequestAnyThread(int offset, int index, double value,
+                                                             HostPointShape shape) {
   if (std::isnan(value)) return;
   // Beside running blocks: no lock, the next block takes it.
   if (IsBesideRunningBlocks() && KeepHostValue(index, value, KeptHow(offset, shape, false))) return;
+  ProcessHostAutomationRequest(offset, index, value, shape);
+}
+
+void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
+  if (std::isnan(value)) return;
   KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
   std::atomic<uint64>* slot = kept && index >= 0 && index < kept->Count ? &kept->Values[index] : nullptr;
   // Cleared before the tries: a value kept while this request holds the
@@ -486,7 +494,9 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
     const int offset = int(how & 0xFFFFFF);
     const auto shape = HostPointShape((how >> 24) & 0xF);
     const bool edited = (how >> 28) & 1;
-    if (TryHostAutomationRequest(offset, i, std::bit_cast<double>(bits), shape, edited)) {
+    const double value = std::bit_cast<double>(bits);
+    if (edited ? TryHostAutomationRequest<true>(offset, i, value, shape)
+               : TryHostAutomationRequest(offset, i, value, shape)) {
       // Cleared once applied, so that a host read meanwhile answers it;
       // a newer value kept meanwhile stays for the next block.
       uint64 taken = bits;
@@ -499,8 +509,9 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
   }
 }
 
-bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape,
-                                                bool edited) {
+template <bool Edited>
+bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
+  constexpr bool edited = Edited;
   // Everything on this path only tries its locks, parameter proxies too.
   ZNoWaitScope noWait;
   const uint32 self = ZCurrentThreadID();
@@ -526,7 +537,7 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
     if (owner) {
       // Kept here when the hosted plug-in is busy: its own blocks may not
       // run through its entry.
-      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value, shape, edited);
+      taken = owner->TryHostAutomationRequest<Edited>(offset, parameter.GetHostIndex(), value, shape);
       return;
     }
     const bool changed = parameter.SetParameterEdited(value) || edited;

@@ -223,7 +223,9 @@ ZAudioPluginBase::ZHostReadLock::ZHostReadLock(ZAudioPluginBase& plugin)
 bool ZAudioPluginBase::ReadHostValue(int index, double& value) {
   bool published = false;
   // A value handed over for the next block is the parameter's newest.
-  ReadHostParameter(index, [&](ZParameter& p) { published = ReadKeptHostValue(index, value) || p.ReadPublishedEdited(value); });
+  ReadHostParameter(index, [&](ZParameter& p) {
+    published = ReadKeptHostValue(index, value) || p.ReadPublishedEdited(value);
+  });
   return published;
 }
 

@@ -390,7 +390,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   bool done = false;
   {
     const uint32 self = ZCurrentThreadID();
-    mBlockThread.store(self, std::memory_order_relaxed);
+    NoteBlockThread(self);
     // The state lock's try rides on the processing lock's locked exchange.
     ZPluginLockClaim stateClaim(GetStateLockObject(), GetProcessingLockObject(), self);
     ZPluginLockTry processing(GetProcessingLockObject(), self, stateClaim, ZPluginLockTry::Fence{});

@@ -552,7 +552,7 @@ TEST(ZProductHostThreads, EditsAndHostValuesFromOtherThreadsNeverPassADryBlock) 
         plugin.Redo();
       }
       lastHost = 0.2 + 0.5 * ((k % 13) / 13.0);
-      plugin.ProcessHostAutomationRequest(0, feedback, lastHost);
+      plugin.ProcessHostAutomationRequestAnyThread(0, feedback, lastHost);
       double read = -1.0;
       EXPECT_TRUE(plugin.ReadHostValue(feedback, read));
       EXPECT_EQ(read, lastHost) << "a host value read back at once";

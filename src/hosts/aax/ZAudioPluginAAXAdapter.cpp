@@ -207,7 +207,7 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedValue(AAX_CParamID id, 
     const int index = ParameterIndex(id);
     // A host number that is not finite counts as not given.
     // No sample offset here: the value holds from the next block's start.
-    if (index >= 0 && std::isfinite(value)) plugin.ProcessHostAutomationRequest(0, index, ZAAXClamp(value));
+    if (index >= 0 && std::isfinite(value)) plugin.ProcessHostAutomationRequestAnyThread(0, index, ZAAXClamp(value));
     result = AAX_SUCCESS;
   });
   return result;
@@ -221,7 +221,7 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedRelative(AAX_CParamID i
     const int index = ParameterIndex(id);
     const double current = ZAAXValue(plugin, index);
     const double w = ZAAXClamp(current + (std::isfinite(change) ? change : 0.0));
-    if (index >= 0) plugin.ProcessHostAutomationRequest(0, index, w);
+    if (index >= 0) plugin.ProcessHostAutomationRequestAnyThread(0, index, w);
     if (AAX_IParameter* p = mParameterManager.GetParameterByID(id)) p->SetValueWithFloat(float(w));
     result = AAX_SUCCESS;
   });
@@ -242,7 +242,7 @@ AAX_Result ZAudioPluginAAXAdapter::UpdateParameterNormalizedValue(AAX_CParamID i
     // value is, during a save or load too: a busy plug-in keeps it for the
     // next block. No sample offset: it holds from the next block's start.
     const int index = ParameterIndex(id);
-    if (index >= 0 && !ZHostEchoScope::IsEcho(this, index)) plugin.ProcessHostAutomationRequest(0, index, v);
+    if (index >= 0 && !ZHostEchoScope::IsEcho(this, index)) plugin.ProcessHostAutomationRequestAnyThread(0, index, v);
   });
   return result;
 }

@@ -634,8 +634,8 @@ OSStatus ZAudioPluginAUAdapter::SetParameter(AudioUnitParameterID id, AudioUnitS
   const double v = value >= 1.0f ? 1.0 : value > 0.0f ? double(value) : 0.0;
   // An immediate event: the value holds from its offset in the next
   // render cycle, a step on its sample.
-  plugin->ProcessHostAutomationRequest(int(std::min<UInt32>(offset, 0x7FFFFFFF)), int(id), v,
-                                       ZAudioPluginBase::HostPointStep);
+  plugin->ProcessHostAutomationRequestAnyThread(int(std::min<UInt32>(offset, 0x7FFFFFFF)), int(id), v,
+                                                ZAudioPluginBase::HostPointStep);
   return noErr;
 }
 

@@ -143,7 +143,7 @@ void ZAudioPluginVSTAdapter::setParameter(VstInt32 index, float value) {
     double v = std::isnan(value) ? 1.0 : double(value);
     v = v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
     // No sample offset in VST 2: the value holds from the next block's start.
-    GetPlugin()->ProcessHostAutomationRequest(0, index, v);
+    GetPlugin()->ProcessHostAutomationRequestAnyThread(0, index, v);
   });
 }
 

@@ -131,17 +131,17 @@ void ZMultiParameter::WriteTarget(ZMultiParameterItem& binding, double a) {
 
 bool ZMultiParameter::Process(bool notify, bool force) {
   if (Mode == ModeMeter || (!Enabled.IsOn() && !FunctionalWhenDisabled)) return false;
+  const bool wait = !ZIsNoWaitThread();
   // Beside running blocks (an editor's switch on the main thread): the next
   // sub-block runs it, since a state lock taken here would make a block
   // starting meanwhile pass dry. A caller holding that lock runs it itself.
-  if (!force && Owner && Owner->IsBesideRunningBlocks()) {
+  if (wait && !force && Owner && Owner->IsBesideRunningBlocks()) {
     const ZLock* plain = Owner->GetStateLockObject().GetPlain();
     if (!plain || !plain->IsHeldBy(ZCurrentThreadID())) {
       SetPending(true);
       return false;
     }
   }
-  const bool wait = !ZIsNoWaitThread();
   ProcessGuard state(Owner ? &Owner->GetStateLock() : nullptr, wait);
   ProcessGuard set(state.IsHeld() ? &Lock : nullptr, wait);
   if (!state.IsHeld() || !set.IsHeld()) {
