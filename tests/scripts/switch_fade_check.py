@@ -2,9 +2,8 @@
 """A switched module fades, it neither cuts nor dips: a -12 dBFS sine through
 the demo state (delay on), at the demo's Mix and at Mix 0 % (the dry signal
 alone, the plainest to hear a gap in), "Delay Enable" (parameter 7) turned
-off and later on again, rendered through VST 3 and VST 2 at blocks of 64,
-256 and 1024 and through AU and AAX at 256, the reported latency
-compensated. Against the renders that never switch (delay on, delay off),
+off and later on again, rendered through VST 3, VST 2, AU and AAX at
+blocks of 64, 256 and 1024, the reported latency compensated. Against the renders that never switch (delay on, delay off),
 window by window where the switch fades:
  - no click: the largest step from sample to sample and the loudest 1024
    samples above 8 kHz stay within the larger of the two steady renders'
@@ -43,7 +42,7 @@ FADE = 2205
 # The most a linear crossfade of two signals of one level loses over it
 # (opposite signals: a third of the energy).
 CROSSFADE_LOSS = 10 * math.log10(3)
-RENDERS = [("vst3", b) for b in (64, 256, 1024)] + [("vst2", b) for b in (64, 256, 1024)] + [("au", 256), ("aax", 256)]
+RENDERS = [(f, b) for f in ("vst3", "vst2", "au", "aax") for b in (64, 256, 1024)]
 
 
 def high_pass(x, cutoff):
