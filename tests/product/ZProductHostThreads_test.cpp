@@ -24,6 +24,7 @@
 #include "data/ZMemoryStream.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZMultiParameter.h"
+#include "plugin/ZParameterBool.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
 #include "support/ZAudioThreadCount.h"
@@ -572,6 +573,15 @@ TEST(ZProductHostThreads, EditsAndHostValuesFromOtherThreadsNeverPassADryBlock) 
   Roll(*busy.Host, 16 * Block, [](int) {}, false);
   EXPECT_EQ(fader.GetParameterProcessing(), fader.GetParameterEdited());
   EXPECT_EQ(button.GetParameterProcessing(), lastButton);
+  // The switch's run (deferred to a block) reached its target: "Limit"
+  // drives the limiter's bypass, inverted.
+  auto& product = static_cast<ZCustomPlugin&>(plugin);
+  ZParameterBool* bypass = nullptr;
+  for (int i = 0; i < product.GetProcessorCount(); ++i)
+    if (product.GetStep(i).Slot.GetFullName().Compare(ZStringT<60>("Limiter 1")) == 0)
+      bypass = product.GetStep(i).Slot.GetModule().GetBypassParameter();
+  ASSERT_NE(bypass, nullptr);
+  EXPECT_EQ(bypass->IsOn(), lastButton < 0.5);
   EXPECT_NEAR(plugin.GetParameter(feedback)->GetParameterProcessing(), lastHost, 1e-9);
 }
 
