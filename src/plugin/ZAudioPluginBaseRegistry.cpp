@@ -358,10 +358,11 @@ void ZAudioPluginBase::ZAutomaton::OnStartAutomationHandler(ZOnNotifyParams&) {
   // next one, handed over without a lock (one held here would make a block
   // starting meanwhile pass dry). The edited value is read as it stands
   // (its storage is atomic).
-  if (Plugin->IsBesideRunningBlocks() && Plugin->KeepEditorAutomation(HostIndex, Parameter->GetParameterEdited()))
-    return;
+  if (Plugin->KeepEditorAutomation(HostIndex, Parameter->GetParameterEdited())) return;
   double value;
   if (!ReadEdited(value)) return;
+  // On the blocks' own thread, blocks within the last second: the change
+  // ramps in over the automation offset all the same.
   if (std::llabs(GetTimeMilliseconds() - Plugin->GetLastProcessedBlockTime()) < 1025) {
     Plugin->ScheduleAutomationEvent(Plugin->GetAutomationOffset(), HostIndex, value);
     return;

@@ -23,6 +23,7 @@
 #include "plugin/ZParameter.h"
 #include "product/ZAudioPluginModule.h"
 #include "support/ZAudioThreadCount.h"
+#include "support/ZLV2TestUridMap.h"
 #include "support/ZScopedHome.h"
 #include "vst3/vst3host.h"
 
@@ -44,17 +45,7 @@ std::string DemoState() {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// A URID map as hosts keep one.
-struct Map {
-  std::map<std::string, LV2_URID> Ids;
-  LV2_URID_Map Feature{this, &Map::Id};
-  static LV2_URID Id(LV2_URID_Map_Handle handle, const char* uri) {
-    auto& ids = static_cast<Map*>(handle)->Ids;
-    auto found = ids.find(uri);
-    return found != ids.end() ? found->second : (ids[uri] = LV2_URID(ids.size() + 1));
-  }
-  LV2_URID operator()(const char* uri) { return Id(this, uri); }
-};
+using Map = ZLV2TestUridMap;
 
 // The state a host keeps: one property.
 struct Store {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "support/ZStandardErrorCapture.h"
+#include "support/ZX11TestHost.h"
 #include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
 
@@ -62,21 +63,13 @@ namespace {
 using namespace Vst2;
 using MainEntry = AEffect* (*)(audioMasterCallback);
 
-// The display's Xft.dpi, read by the module's user interface when it starts.
-void SetDisplayDpi(Display* display, int dpi) {
-  const std::string text = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-  XSync(display, False);
-}
-
 // The module, loaded once with a home of its own: the editor's layout
 // does not follow what other runs saved.
 void* Library() {
   static void* library = [] {
     // The display at scale 1 whatever an earlier test left (Xft.dpi).
     if (Display* display = XOpenDisplay(nullptr)) {
-      SetDisplayDpi(display, 96);
+      ZSetTestDisplayDpi(display, 96);
       XCloseDisplay(display);
     }
     static char home[] = "/tmp/zx11_homeXXXXXX";
@@ -101,13 +94,7 @@ public:
   explicit HostWindow(RecordingHost& host) : Host(host) {
     Display = XOpenDisplay(nullptr);
     if (!Display) return;
-    XSetWindowAttributes set{};
-    set.override_redirect = True;
-    set.event_mask = StructureNotifyMask;
-    Window = XCreateWindow(Display, DefaultRootWindow(Display), 0, 0, 100, 100, 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWOverrideRedirect | CWEventMask, &set);
-    XMapRaised(Display, Window);
-    XSync(Display, False);
+    Window = ZCreateTestHostWindow(Display);
   }
   ~HostWindow() {
     if (!Display) return;
@@ -629,12 +616,12 @@ TEST_F(X11Editor, AtScaleTwoTheCursorsShowTheirArtAtItsOwnSize) {
   struct Scale1Again {
     ~Scale1Again() {
       if (Display* display = XOpenDisplay(nullptr)) {
-        SetDisplayDpi(display, 96);
+        ZSetTestDisplayDpi(display, 96);
         XCloseDisplay(display);
       }
     }
   } again;
-  SetDisplayDpi(Window->Display, 192);
+  ZSetTestDisplayDpi(Window->Display, 192);
   RestartPlugIn();
   ASSERT_TRUE(Window->Open());
   ASSERT_EQ(Window->After, (std::pair<int, int>(1188, 1292)));

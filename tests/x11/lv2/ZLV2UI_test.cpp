@@ -31,8 +31,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/ZLV2TestUridMap.h"
 #include "support/ZScopedEnvironment.h"
 #include "support/ZStandardErrorCapture.h"
+#include "support/ZX11TestHost.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -61,10 +63,7 @@ void PrepareHome() {
     }
     unsetenv("XDG_DATA_HOME");
     if (Display* display = XOpenDisplay(nullptr)) {
-      const char text[] = "Xft.dpi:\t96\n";
-      XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "RESOURCE_MANAGER", False),
-                      XInternAtom(display, "STRING", False), 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text), int(sizeof(text) - 1));
+      ZSetTestDisplayDpi(display, 96);
       XCloseDisplay(display);
     }
     return true;
@@ -72,16 +71,7 @@ void PrepareHome() {
   (void)prepared;
 }
 
-// A URID map as hosts keep one.
-struct Map {
-  std::map<std::string, LV2_URID> Ids;
-  LV2_URID_Map Feature{this, &Map::Id};
-  static LV2_URID Id(LV2_URID_Map_Handle handle, const char* uri) {
-    auto& ids = static_cast<Map*>(handle)->Ids;
-    auto found = ids.find(uri);
-    return found != ids.end() ? found->second : (ids[uri] = LV2_URID(ids.size() + 1));
-  }
-};
+using Map = ZLV2TestUridMap;
 
 // What the bundle says, through lilv: the stereo plug-in, its X11 UI and
 // the module that holds it.
@@ -229,13 +219,7 @@ public:
     if (!Display) return;
     HostErrors = 0;
     PreviousHandler = XSetErrorHandler(&CountError);
-    XSetWindowAttributes set{};
-    set.override_redirect = True;
-    set.event_mask = StructureNotifyMask;
-    Parent = XCreateWindow(Display, DefaultRootWindow(Display), 0, 0, 100, 100, 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWOverrideRedirect | CWEventMask, &set);
-    XMapRaised(Display, Parent);
-    XSync(Display, False);
+    Parent = ZCreateTestHostWindow(Display);
   }
   ~Host() {
     Close();
