@@ -586,6 +586,9 @@ public:
   // block ran within the last second or nothing can keep it: the caller
   // then sets it itself. Main thread; allocates nothing, never waits.
   bool KeepEditorAutomation(int index, double value);
+  // Values handed over whole wait for the next block (a value load): a
+  // change they bring is not handed over again beside them. Any thread.
+  virtual bool IsHandingOverValues() const { return false; }
   // Blocks ran within about the last second and the calling thread is not
   // one that runs them: what it hands the road goes as kept values or
   // pending work, never under the road's locks. Any thread.

@@ -472,6 +472,10 @@ void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, doubl
 
 bool ZAudioPluginBase::KeepEditorAutomation(int index, double value) {
   if (std::isnan(value) || !IsBesideRunningBlocks()) return false;
+  // Inside a load that holds the state lock the change applies with the
+  // load, as before: handed over, it would follow it a block later.
+  const ZLock* state = GetStateLockObject().GetPlain();
+  if ((state && state->IsHeldBy(ZCurrentThreadID())) || IsHandingOverValues()) return false;
   return KeepHostValue(index, value, KeptHow(mAutomationOffset, HostPointRamp, true));
 }
 
