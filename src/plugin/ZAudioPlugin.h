@@ -997,7 +997,7 @@ public:
   bool LoadUndoStepAsValues(ZXmlItem& document) override;
   // A value load waits for its block. Any thread.
   bool IsValueLoadPending() const { return mPendingValueLoad.load(std::memory_order_acquire) != nullptr; }
-  bool IsHandingOverValues() const override { return IsValueLoadPending(); }
+  bool IsHandingOverValues() const override;
   // How many value loads the audio thread took. Any thread.
   uint32 GetValueLoadsTaken() const { return mValueLoadsTaken.load(std::memory_order_acquire); }
 

@@ -23,7 +23,19 @@ void ZAudioPlugin::ApplyValueLoad(std::unique_ptr<ZValueLoad> load, ZXmlItem& do
   FinishValueLoad(document);
 }
 
+namespace {
+// Set while this thread sets a value load's edited values: the changes
+// they notify come with the load.
+thread_local bool tHandingOver = false;
+}  // namespace
+
+bool ZAudioPlugin::IsHandingOverValues() const { return tHandingOver || IsValueLoadPending(); }
+
 void ZAudioPlugin::HandOverValueLoad(std::unique_ptr<ZValueLoad> load, bool fromHost) {
+  struct Mark {
+    Mark() { tHandingOver = true; }
+    ~Mark() { tHandingOver = false; }
+  } mark;
   // The editor, host reads and the next edit's reports start from the
   // loaded values, as after a load through the store chain. The road reads
   // processing values, which the audio thread sets from the block that
